@@ -100,6 +100,11 @@ juce::MemoryBlock selvane::wrapStateDocument (const juce::String& text)
     return block;
 }
 
+bool selvane::isReadableState (const void* data, int sizeInBytes)
+{
+    return unpackDocument (data, sizeInBytes) != nullptr;
+}
+
 void VelmorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement root (rootTag);

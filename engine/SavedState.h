@@ -9,4 +9,8 @@ namespace selvane
 constexpr juce::uint32 stateMagic = 0x21324356;
 
 juce::MemoryBlock wrapStateDocument (const juce::String& documentText);
+
+// Whether the processor's setStateInformation would read these bytes at all
+// (anything else it ignores as a whole): for formats whose hosts are told.
+bool isReadableState (const void* data, int sizeInBytes);
 } // namespace selvane

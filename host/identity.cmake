@@ -12,6 +12,7 @@ set(SELVANE_VERSION_PATCH 0)
 set(SELVANE_AAX_IDENTIFIER "com.Orvelle.Selvane")
 set(SELVANE_WEBSITE "https://www.orvelle.example")
 set(SELVANE_LV2_URI "https://www.orvelle.example/plugins/selvane")
+set(SELVANE_CLAP_ID "com.orvelle.selvane")
 set(SELVANE_LICENSE_URI "https://www.orvelle.example/licence")
 # The Debian package: its name, its revision of the release, who answers for it.
 set(SELVANE_PACKAGE "selvane")
