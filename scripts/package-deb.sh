@@ -5,6 +5,7 @@
 #     /usr/lib/lv2/Selvane.lv2          the LV2 bundle (with its presets)
 #     /usr/lib/vst3/Selvane.vst3        the VST3 bundle
 #     /usr/lib/vst/Selvane.so           the VST 2.x library (Ardour's default VST path)
+#     /usr/lib/clap/Selvane.clap        the CLAP plug-in
 #     /usr/share/vst3/presets/Orvelle/Selvane/*.vstpreset   the factory bank where VST3 hosts look
 #     /usr/share/selvane/presets/*.fxp  the same bank as VST 2.x preset files
 #     /usr/bin/selvane-render           with its manual page (from its --help)
@@ -23,7 +24,7 @@ for tool in dpkg-deb dpkg-shlibdeps help2man strip; do
   command -v "$tool" >/dev/null || { echo "package-deb: $tool is missing (make setup installs it)" >&2; exit 1; }
 done
 for built in "$artefacts/VST/Selvane.so" "$artefacts/VST3/Selvane.vst3" "$artefacts/LV2/Selvane.lv2" \
-             "$build/tools/selvane-render" "$build/presets/vst3" "$build/presets/vst"; do
+             "$artefacts/CLAP/Selvane.clap" "$build/tools/selvane-render" "$build/presets/vst3" "$build/presets/vst"; do
   [ -e "$built" ] || { echo "package-deb: $built is missing: build first (make)" >&2; exit 1; }
 done
 
@@ -33,12 +34,13 @@ export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=
 root="$build/deb-root"
 rm -rf "$root"
 doc="$root/usr/share/doc/$SELVANE_PACKAGE"
-install -d "$root/DEBIAN" "$root/usr/lib/lv2" "$root/usr/lib/vst3" "$root/usr/lib/vst" "$root/usr/bin" \
+install -d "$root/DEBIAN" "$root/usr/lib/lv2" "$root/usr/lib/vst3" "$root/usr/lib/vst" "$root/usr/lib/clap" "$root/usr/bin" \
            "$root/usr/share/vst3/presets/$SELVANE_MANUFACTURER/$SELVANE_NAME" "$root/usr/share/$SELVANE_PACKAGE/presets" \
            "$root/usr/share/man/man1" "$doc"
 cp -R "$artefacts/LV2/Selvane.lv2" "$root/usr/lib/lv2/"
 cp -R "$artefacts/VST3/Selvane.vst3" "$root/usr/lib/vst3/"
 install -m 644 "$artefacts/VST/Selvane.so" "$root/usr/lib/vst/Selvane.so"
+install -m 644 "$artefacts/CLAP/Selvane.clap" "$root/usr/lib/clap/Selvane.clap"
 install -m 755 "$build/tools/selvane-render" "$root/usr/bin/selvane-render"
 install -m 644 "$build/presets/vst3/"*.vstpreset "$root/usr/share/vst3/presets/$SELVANE_MANUFACTURER/$SELVANE_NAME/"
 install -m 644 "$build/presets/vst/"*.fxp "$root/usr/share/$SELVANE_PACKAGE/presets/"
@@ -48,6 +50,7 @@ find "$root" -type d -exec chmod 755 {} +
 # Debian ships binaries without their symbol tables and build notes.
 find "$root/usr/lib" "$root/usr/bin" -type f \( -name '*.so' -o -name selvane-render \) \
   -exec strip --strip-unneeded --remove-section=.comment --remove-section=.note {} +
+strip --strip-unneeded --remove-section=.comment --remove-section=.note "$root/usr/lib/clap/Selvane.clap"
 
 help2man --no-info --no-discard-stderr --version-string="$SELVANE_VERSION" \
   --name "run audio through the $SELVANE_NAME echo" --source "$SELVANE_MANUFACTURER" \

@@ -4,7 +4,9 @@
 #   build-windows/x86_64/Selvane.dll   the VST 2.x library for 64-bit hosts
 #   build-windows/Selvane.vst3         the VST3 bundle: Contents/x86_64-win/Selvane.vst3
 #                                      and Contents/x86-win/Selvane.vst3
-#   build-windows/ARCH/selvane-portable-vst-host.exe, selvane-portable-vst3-host.exe
+#   build-windows/Selvane.clap         the CLAP plug-in for 64-bit hosts
+#   build-windows/ARCH/selvane-portable-vst-host.exe, selvane-portable-vst3-host.exe,
+#   build-windows/x86_64/selvane-clap-host.exe
 #                                      the small hosts the tests load them with
 #   windows-build.sh [ARCH...]         (default: i686 x86_64)
 set -euo pipefail
@@ -26,7 +28,14 @@ for arch in "${arches[@]}"; do
       -DCMAKE_TOOLCHAIN_FILE="$PWD/host/windows/mingw.cmake" -DSELVANE_WINDOWS_ARCH="$arch" \
       -DSELVANE_WINDOWS_DEPS_PREFIX="$PWD/build-windows/deps/$arch" >/dev/null
   fi
-  cmake --build "$dir" -j "$jobs" --target Selvane_VST Selvane_VST3 selvane-portable-vst-host selvane-portable-vst3-host
+  targets=(Selvane_VST Selvane_VST3 selvane-portable-vst-host selvane-portable-vst3-host)
+  # CLAP hosts on Windows are 64-bit.
+  [ "$arch" = x86_64 ] && targets+=(Selvane_CLAP selvane-clap-host)
+  cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+  if [ "$arch" = x86_64 ]; then
+    cp "$dir/Selvane_artefacts/Release/CLAP/Selvane.clap" build-windows/Selvane.clap
+    echo "windows-build.sh: build-windows/Selvane.clap"
+  fi
   cp "$dir/Selvane_artefacts/Release/VST/Selvane.dll" "$dir/Selvane.dll"
   echo "windows-build.sh: $dir/Selvane.dll"
   # Both architectures' VST3 modules share one bundle, each in the folder VST3 hosts look in.

@@ -9,7 +9,7 @@ windows="$(cd "${2:?usage: windows-installer.sh BUILD_DIR WINDOWS_BUILD_DIR}" &&
 command -v makensis >/dev/null || { echo "windows-installer: makensis is missing (make setup installs nsis)" >&2; exit 1; }
 . "$build/generated/identity.sh"
 for built in "$windows/$SELVANE_NAME.vst3/Contents/x86_64-win/$SELVANE_NAME.vst3" "$windows/$SELVANE_NAME.vst3/Contents/x86-win/$SELVANE_NAME.vst3" \
-             "$windows/x86_64/$SELVANE_NAME.dll" "$windows/i686/$SELVANE_NAME.dll" "$build/presets/vst3"; do
+             "$windows/x86_64/$SELVANE_NAME.dll" "$windows/i686/$SELVANE_NAME.dll" "$windows/$SELVANE_NAME.clap" "$build/presets/vst3"; do
   [ -e "$built" ] || { echo "windows-installer: $built is missing: run make windows and make first" >&2; exit 1; }
 done
 

@@ -1,6 +1,6 @@
 ; The Windows installer (scripts/windows-installer.sh passes the defines):
-; the 64-bit VST3 bundle into Common Files\VST3, the 64-bit VST 2.x library
-; into a folder the user picks, the 32-bit plug-ins as an optional component,
+; the 64-bit VST3 bundle into Common Files\VST3, the CLAP plug-in into
+; Common Files\CLAP, the 64-bit VST 2.x library into a folder the user picks, the 32-bit plug-ins as an optional component,
 ; the factory presets where VST3 hosts find them, and an uninstaller
 ; registered in Add/Remove Programs that takes away only what was installed.
 ;   NAME MANUFACTURER VERSION VERSION_MAJOR VERSION_MINOR VERSION_PATCH WEBSITE
@@ -44,7 +44,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${MANUFACTURER}"
 
 !define MUI_COMPONENTSPAGE_NODESC
 !insertmacro MUI_PAGE_COMPONENTS
-!define MUI_DIRECTORYPAGE_TEXT_TOP "The VST 2.x library for 64-bit hosts goes into this folder: pick the one your host scans. The VST3 bundle goes into Common Files\VST3, where every VST3 host looks."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "The VST 2.x library for 64-bit hosts goes into this folder: pick the one your host scans. The VST3 bundle goes into Common Files\VST3 and the CLAP plug-in into Common Files\CLAP, where every VST3 and CLAP host looks."
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "VST 2.x folder"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -52,10 +52,12 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${MANUFACTURER}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-Section "VST3 for 64-bit hosts, and the presets" SecVst3
+Section "VST3 and CLAP for 64-bit hosts, and the presets" SecVst3
     SectionIn RO
     SetOutPath "$COMMONFILES64\VST3\${NAME}.vst3\Contents\x86_64-win"
     File "${WINDOWS_DIR}\${NAME}.vst3\Contents\x86_64-win\${NAME}.vst3"
+    SetOutPath "$COMMONFILES64\CLAP"
+    File "${WINDOWS_DIR}\${NAME}.clap"
     SetOutPath "${PRESET_DIR}"
     !insertmacro InstallFactoryPresets
 SectionEnd
@@ -127,6 +129,8 @@ Section "Uninstall"
     RMDir "$COMMONFILES64\VST3\${NAME}.vst3\Contents"
     RMDir "$COMMONFILES64\VST3\${NAME}.vst3"
     RMDir "$COMMONFILES64\VST3"
+    Delete "$COMMONFILES64\CLAP\${NAME}.clap"
+    RMDir "$COMMONFILES64\CLAP"
     Delete "$Vst32Common\VST3\${NAME}.vst3\Contents\x86-win\${NAME}.vst3"
     RMDir "$Vst32Common\VST3\${NAME}.vst3\Contents\x86-win"
     RMDir "$Vst32Common\VST3\${NAME}.vst3\Contents"

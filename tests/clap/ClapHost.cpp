@@ -34,6 +34,9 @@
  #include <windows.h>
 #else
  #include <dlfcn.h>
+ #include <poll.h>
+ #include <X11/Xlib.h>
+ #include <X11/Xutil.h>
 #endif
 
 using portable::check;
@@ -808,6 +811,150 @@ void checkTwoInstances (Module& module)
     audio.join();
     check (portable::echoesAsExpected (echo), "two instances, one closed while the other processes: the other still echoes at 2520");
 }
+
+//==============================================================================
+// The editor in a window of ours, at scale 1 and 2, read back from the screen.
+#ifdef _WIN32
+struct HostWindow
+{
+    HostWindow (int width, int height) : window (portable::openHostWindow (width, height)) {}
+    ~HostWindow() { DestroyWindow (window); }
+    clap_window_t clapWindow() const { clap_window_t w {}; w.api = CLAP_WINDOW_API_WIN32; w.win32 = window; return w; }
+    template <typename Idle>
+    std::vector<std::uint32_t> screen (int width, int height, Idle&& idle) { return portable::screenOnceItShowsPictures (width, height, idle); }
+    HWND window;
+};
+#else
+// A window at the screen's top left corner; the host's main loop serves the
+// plug-in's file descriptors and timers, as a CLAP host does.
+struct HostWindow
+{
+    HostWindow (int width, int height)
+    {
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0;
+        window = XCreateWindow (display, DefaultRootWindow (display), 0, 0, (unsigned) width, (unsigned) height, 0, CopyFromParent,
+                                InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised (display, window);
+        XSync (display, False);
+    }
+
+    ~HostWindow()
+    {
+        if (display == nullptr)
+            return;
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+
+    clap_window_t clapWindow() const { clap_window_t w {}; w.api = CLAP_WINDOW_API_X11; w.x11 = window; return w; }
+
+    std::vector<std::uint32_t> readScreen (int width, int height) const
+    {
+        std::vector<std::uint32_t> pixels;
+        XImage* image = XGetImage (display, DefaultRootWindow (display), 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back ((std::uint32_t) XGetPixel (image, x, y) & 0xffffff);
+        XDestroyImage (image);
+        return pixels;
+    }
+
+    // The screen until it shows the decoded pictures, for up to 30 s, running idle meanwhile.
+    template <typename Idle>
+    std::vector<std::uint32_t> screen (int width, int height, Idle&& idle)
+    {
+        std::vector<std::uint32_t> pixels;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        do
+        {
+            for (int i = 0; i < 10; ++i)
+                idle();
+            pixels = readScreen (width, height);
+        } while (portable::countColours (pixels) <= portable::picturesColours && std::chrono::steady_clock::now() < deadline);
+        return pixels;
+    }
+
+    Display* display = nullptr;
+    Window window = 0;
+};
+#endif
+
+// One turn of the host's main loop: ready file descriptors, then due timers.
+void serveMainLoop (Host& host, Instance& instance, std::map<clap_id, std::chrono::steady_clock::time_point>& due)
+{
+#ifdef _WIN32
+    portable::pumpMessages (10);
+#else
+    std::vector<pollfd> fds;
+    for (int fd : host.fdSet)
+        fds.push_back ({ fd, POLLIN, 0 });
+    poll (fds.data(), (nfds_t) fds.size(), 10);
+    for (auto& p : fds)
+        if ((p.revents & POLLIN) != 0 && instance.fdSupport != nullptr)
+            instance.fdSupport->on_fd (instance.plugin, p.fd, CLAP_POSIX_FD_READ);
+#endif
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& [id, period] : std::map<clap_id, uint32_t> (host.timerPeriods))
+        if (due[id] <= now && instance.timerSupport != nullptr)
+        {
+            due[id] = now + std::chrono::milliseconds (period);
+            instance.timerSupport->on_timer (instance.plugin, id);
+        }
+}
+
+void checkEditor (Module& module, const std::string& shots)
+{
+    Host host;
+    Instance instance (module, host);
+   #ifdef _WIN32
+    const char* api = CLAP_WINDOW_API_WIN32;
+   #else
+    const char* api = CLAP_WINDOW_API_X11;
+   #endif
+    const char* preferred = nullptr;
+    bool floating = true;
+    check (instance.gui->is_api_supported (instance.plugin, api, false) && ! instance.gui->is_api_supported (instance.plugin, api, true)
+               && instance.gui->get_preferred_api (instance.plugin, &preferred, &floating) && std::strcmp (preferred, api) == 0 && ! floating,
+           std::string ("the editor embeds in a ") + api + " window, and only so");
+
+    for (int scale : { 1, 2 })
+    {
+        const std::string at = "scale " + std::to_string (scale) + ": ";
+        check (instance.gui->create (instance.plugin, api, false) && instance.gui->set_scale (instance.plugin, scale), at + "editor created");
+        uint32_t width = 0, height = 0;
+        instance.gui->get_size (instance.plugin, &width, &height);
+        check (width == 620u * (uint32_t) scale && height == 305u * (uint32_t) scale && ! instance.gui->can_resize (instance.plugin)
+                   && ! instance.gui->set_size (instance.plugin, width + 10, height),
+               at + "fixed size " + std::to_string (width) + " x " + std::to_string (height));
+       #ifndef _WIN32
+        check (! host.timerPeriods.empty() && ! host.fdSet.empty(),
+               at + "the editor runs on the host's timer (" + std::to_string (host.timerPeriods.size()) + ") and file descriptors ("
+                   + std::to_string (host.fdSet.size()) + ")");
+       #endif
+        {
+            HostWindow window ((int) width, (int) height);
+            const auto parent = window.clapWindow();
+            check (instance.gui->set_parent (instance.plugin, &parent) && instance.gui->show (instance.plugin), at + "shown in the host's window");
+            std::map<clap_id, std::chrono::steady_clock::time_point> due;
+            const auto pixels = window.screen ((int) width, (int) height, [&] { serveMainLoop (host, instance, due); });
+            const auto colours = portable::countColours (pixels);
+            check (colours > portable::picturesColours, at + "the editor shows its decoded pictures (" + std::to_string (colours) + " colours)");
+            if (! shots.empty())
+                check (portable::writePpm (shots + "/clap-editor-scale" + std::to_string (scale) + ".ppm", pixels, (int) width, (int) height),
+                       at + "picture written");
+            instance.gui->hide (instance.plugin);
+            instance.gui->destroy (instance.plugin);
+        }
+        check (host.timerPeriods.empty() && host.fdSet.empty(), at + "closed: its timer and file descriptors handed back");
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -850,6 +997,8 @@ int main (int argc, char** argv)
         checkNoHeapWhileProcessing (module);
        #endif
         checkTwoInstances (module);
+        if (options.count ("--editor") != 0)
+            checkEditor (module, options["--editor"]);
     }
     return portable::summary();
 }

@@ -15,6 +15,7 @@ if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed'; th
   exit 1
 fi
 
+here="$(cd "$(dirname "$0")/../.." && pwd)"
 work=$(mktemp -d)
 cleanup() {
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed' && dpkg -P "$package" >/dev/null 2>&1
@@ -50,7 +51,15 @@ if [ -x /usr/lib/ardour7/ardour-vst3-scanner ]; then
 else
   echo "(Ardour's scanners are not installed: the VST3 and VST files are checked only for being there)"
 fi
-for f in /usr/lib/vst3/Selvane.vst3/Contents/x86_64-linux/Selvane.so /usr/lib/vst/Selvane.so \
+if [ -x "$here/tests/clap/qtractor-scan.sh" ]; then
+  "$here/tests/clap/qtractor-scan.sh" /usr/lib/clap/Selvane.clap >"$work/clap-scan.log" 2>&1; status=$?
+  case $status in
+    0) ok "Qtractor's scanner lists /usr/lib/clap/Selvane.clap: $(sed -n 's/^scanner: //p' "$work/clap-scan.log")" ;;
+    77) echo "(Qtractor's scanner is not installed: the CLAP file is checked only for being there)" ;;
+    *) cat "$work/clap-scan.log"; fail "Qtractor's scanner refuses /usr/lib/clap/Selvane.clap" ;;
+  esac
+fi
+for f in /usr/lib/vst3/Selvane.vst3/Contents/x86_64-linux/Selvane.so /usr/lib/vst/Selvane.so /usr/lib/clap/Selvane.clap \
          /usr/share/vst3/presets/Orvelle/Selvane/Default.vstpreset /usr/share/doc/selvane/copyright; do
   [ -f "$f" ] && ok "$f is there" || fail "$f is missing"
 done

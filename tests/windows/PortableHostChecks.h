@@ -13,9 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include <algorithm>
+
 #ifdef _WIN32
  #include <windows.h>
- #include <algorithm>
 #endif
 
 namespace portable
@@ -225,6 +226,31 @@ struct HostileBlocks
     std::uint32_t noise = 1;
 };
 
+// The cassette photograph, the knobs and the tabs are decoded pictures: a
+// library whose PNG or JPEG decoding failed shows a few flat colours instead.
+constexpr long picturesColours = 5000;
+
+inline long countColours (std::vector<std::uint32_t> pixels)
+{
+    std::sort (pixels.begin(), pixels.end());
+    return (long) (std::unique (pixels.begin(), pixels.end()) - pixels.begin());
+}
+
+// A binary PPM picture of pixels as readScreen gives them.
+inline bool writePpm (const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height)
+{
+    FILE* file = std::fopen (path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    std::fprintf (file, "P6\n%d %d\n255\n", width, height);
+    for (auto p : pixels)
+    {
+        const unsigned char rgb[] = { (unsigned char) (p >> 16), (unsigned char) (p >> 8), (unsigned char) p };
+        std::fwrite (rgb, 1, 3, file);
+    }
+    return std::fclose (file) == 0;
+}
+
 #ifdef _WIN32
 // A host's message loop, run for a moment.
 inline void pumpMessages (int milliseconds)
@@ -281,16 +307,6 @@ inline std::vector<std::uint32_t> readScreen (int width, int height)
     return pixels;
 }
 
-// The cassette photograph, the knobs and the tabs are decoded pictures: a
-// library whose PNG or JPEG decoding failed shows a few flat colours instead.
-constexpr long picturesColours = 5000;
-
-inline long countColours (std::vector<std::uint32_t> pixels)
-{
-    std::sort (pixels.begin(), pixels.end());
-    return (long) (std::unique (pixels.begin(), pixels.end()) - pixels.begin());
-}
-
 // The screen read back until it shows the decoded pictures, for up to 30 s
 // (a loaded machine paints late); returns the last look.
 template <typename Idle>
@@ -307,19 +323,5 @@ std::vector<std::uint32_t> screenOnceItShowsPictures (int width, int height, Idl
     return pixels;
 }
 
-// A binary PPM picture of pixels as readScreen gives them.
-inline bool writePpm (const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height)
-{
-    FILE* file = std::fopen (path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    std::fprintf (file, "P6\n%d %d\n255\n", width, height);
-    for (auto p : pixels)
-    {
-        const unsigned char rgb[] = { (unsigned char) (p >> 16), (unsigned char) (p >> 8), (unsigned char) p };
-        std::fwrite (rgb, 1, 3, file);
-    }
-    return std::fclose (file) == 0;
-}
 #endif
 } // namespace portable

@@ -3,7 +3,7 @@
 i386 or PE32+ x86-64) exporting its format's entry points (VST 2.x:
 VSTPluginMain and main; VST3: GetPluginFactory, InitDll and ExitDll),
 depending on Windows system libraries only, and carrying the version resource.
-  check-dll.py DLL i686|x86_64 vst2|vst3 COMPANY NAME VERSION_SHORT MAJOR MINOR PATCH"""
+  check-dll.py DLL i686|x86_64 vst2|vst3|clap COMPANY NAME VERSION_SHORT MAJOR MINOR PATCH"""
 import sys
 
 import pefile
@@ -19,7 +19,7 @@ MACHINES = {
     "i686": ("IMAGE_FILE_MACHINE_I386", pefile.OPTIONAL_HEADER_MAGIC_PE, "machine i386, PE32"),
     "x86_64": ("IMAGE_FILE_MACHINE_AMD64", pefile.OPTIONAL_HEADER_MAGIC_PE_PLUS, "machine x86-64, PE32+"),
 }
-ENTRY_POINTS = {"vst2": {"VSTPluginMain", "main"}, "vst3": {"GetPluginFactory", "InitDll", "ExitDll"}}
+ENTRY_POINTS = {"vst2": {"VSTPluginMain", "main"}, "vst3": {"GetPluginFactory", "InitDll", "ExitDll"}, "clap": {"clap_entry"}}
 
 failures = []
 

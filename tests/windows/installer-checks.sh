@@ -16,6 +16,7 @@ wine=/usr/lib/wine/wine64
 command -v makensis >/dev/null || { echo "skipped: makensis is missing (scripts/setup.sh installs nsis)"; exit 77; }
 [ -f "$installer" ] || { echo "FAIL $installer is missing: run make windows-installer"; exit 1; }
 host="$windows/x86_64/selvane-portable-vst3-host.exe"
+clap_host="$windows/x86_64/selvane-clap-host.exe"
 [ -f "$host" ] || { echo "FAIL $host is missing: run make windows"; exit 1; }
 
 work=$(mktemp -d)
@@ -62,6 +63,7 @@ presets="$HOME/VST3 Presets/$maker/$name"   # Documents\VST3 Presets\MAKER\NAME
 run "$installer" /S /WITH32 '/D=C:\VST64' || fail "the silent install exited with $?"
 for f in "Program Files/Common Files/VST3/$name.vst3/Contents/x86_64-win/$name.vst3" \
          "Program Files (x86)/Common Files/VST3/$name.vst3/Contents/x86-win/$name.vst3" \
+         "Program Files/Common Files/CLAP/$name.clap" \
          "VST64/$name.dll" "Program Files (x86)/VSTPlugins/$name.dll" \
          "Program Files/$maker/$name/Uninstall.exe"; do
   [ -f "$c/$f" ] && ok "C:\\$f" || fail "C:\\$f is missing"
@@ -81,6 +83,11 @@ grep -q "DisplayName.*$name" "$work/key" && grep -q 'QuietUninstallString.*Unins
 run "$host" "$c/Program Files/Common Files/VST3/$name.vst3" --hash "$(recorded_hash windows-x86_64)" >"$work/host.log" 2>&1 \
   && ok "the installed bundle passes the VST3 host's checks ($(grep -c '^ok' "$work/host.log") of them)" \
   || { grep -v '^ok' "$work/host.log"; fail "the installed bundle fails the VST3 host's checks"; }
+
+# The installed CLAP plug-in, as a CLAP host finds it.
+run "$clap_host" "$c/Program Files/Common Files/CLAP/$name.clap" --hash "$(recorded_hash windows-x86_64)" >"$work/clap-host.log" 2>&1 \
+  && ok "the installed CLAP plug-in passes the CLAP host's checks ($(grep -c '^ok' "$work/clap-host.log") of them)" \
+  || { grep -v '^ok' "$work/clap-host.log"; fail "the installed CLAP plug-in fails the CLAP host's checks"; }
 
 echo "saved by the user" >"$presets/My Echo.vstpreset"
 run "$c/Program Files/$maker/$name/Uninstall.exe" /S || fail "the silent uninstall exited with $?"

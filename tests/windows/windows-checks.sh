@@ -4,6 +4,8 @@
 #       every Windows binary read with pefile: machine, exports, imports, version resource
 #   windows-checks.sh vst2 ARCH BUILD_DIR
 #       the VST 2.x library for ARCH (x86_64 or i686) in our VST 2.x host, under wine64 or 32-bit Wine
+#   windows-checks.sh clap BUILD_DIR
+#       the 64-bit CLAP plug-in in our CLAP host under wine64
 #   windows-checks.sh vst3 ARCH BUILD_DIR LINUX_VST3_HOST LINUX_BUNDLE RESOURCES_DIR SHOTS_DIR
 #       the VST3 bundle's ARCH module in our VST3 host under Wine, its answers and
 #       state compared with the Linux bundle's in the same host, its editor's
@@ -11,7 +13,7 @@
 # Exits 77 (skipped) where this machine cannot cross-build at all; a machine
 # that can but has no built binary fails.
 set -uo pipefail
-usage="usage: windows-checks.sh static BUILD_DIR ... | vst2 ARCH BUILD_DIR | vst3 ARCH BUILD_DIR LINUX_HOST LINUX_BUNDLE RESOURCES SHOTS"
+usage="usage: windows-checks.sh static BUILD_DIR ... | vst2 ARCH BUILD_DIR | clap BUILD_DIR | vst3 ARCH BUILD_DIR LINUX_HOST LINUX_BUNDLE RESOURCES SHOTS"
 mode="${1:?$usage}"
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 
@@ -61,12 +63,12 @@ case "$mode" in
     dir="$(absolute "${2:?$usage}")"; script="${3:?$usage}"; shift 3
     command -v i686-w64-mingw32-g++-posix >/dev/null || skip "no MinGW cross compiler (scripts/setup.sh installs g++-mingw-w64-i686-posix)"
     /usr/bin/python3 -c "import pefile" 2>/dev/null || skip "python3-pefile is missing"
-    need "$dir/i686/Selvane.dll" "$dir/x86_64/Selvane.dll" \
+    need "$dir/i686/Selvane.dll" "$dir/x86_64/Selvane.dll" "$dir/Selvane.clap" \
          "$dir/Selvane.vst3/Contents/x86-win/Selvane.vst3" "$dir/Selvane.vst3/Contents/x86_64-win/Selvane.vst3"
     status=0
     for binary in "i686 vst2 $dir/i686/Selvane.dll" "x86_64 vst2 $dir/x86_64/Selvane.dll" \
                   "i686 vst3 $dir/Selvane.vst3/Contents/x86-win/Selvane.vst3" \
-                  "x86_64 vst3 $dir/Selvane.vst3/Contents/x86_64-win/Selvane.vst3"; do
+                  "x86_64 vst3 $dir/Selvane.vst3/Contents/x86_64-win/Selvane.vst3" "x86_64 clap $dir/Selvane.clap"; do
       read -r arch kind file <<<"$binary"
       echo "== $file"
       /usr/bin/python3 "$script" "$file" "$arch" "$kind" "$@" || status=1
@@ -78,6 +80,12 @@ case "$mode" in
     wine_arch "$arch"
     need "$dir/$arch/Selvane.dll" "$dir/$arch/selvane-portable-vst-host.exe"
     run_in_wine "$arch" "$dir" "$dir/$arch/selvane-portable-vst-host.exe" "$dir/$arch/Selvane.dll" "$(recorded_hash "windows-$arch")"
+    ;;
+  clap)
+    dir="$(absolute "${2:?$usage}")"
+    wine_arch x86_64
+    need "$dir/Selvane.clap" "$dir/x86_64/selvane-clap-host.exe"
+    run_in_wine x86_64 "$dir" "$dir/x86_64/selvane-clap-host.exe" "$dir/Selvane.clap" --hash "$(recorded_hash windows-x86_64)"
     ;;
   vst3)
     arch="${2:?$usage}"; dir="$(absolute "${3:?$usage}")"; linux_host="${4:?$usage}"; linux_bundle="${5:?$usage}"
