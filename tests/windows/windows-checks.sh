@@ -4,8 +4,8 @@
 #       every Windows binary read with pefile: machine, exports, imports, version resource
 #   windows-checks.sh vst2 ARCH BUILD_DIR
 #       the VST 2.x library for ARCH (x86_64 or i686) in our VST 2.x host, under wine64 or 32-bit Wine
-#   windows-checks.sh clap BUILD_DIR
-#       the 64-bit CLAP plug-in in our CLAP host under wine64
+#   windows-checks.sh clap BUILD_DIR RESOURCES_DIR SHOTS_DIR
+#       the 64-bit CLAP plug-in in our CLAP host under wine64, its editor's pixels with the pictures
 #   windows-checks.sh vst3 ARCH BUILD_DIR LINUX_VST3_HOST LINUX_BUNDLE RESOURCES_DIR SHOTS_DIR
 #       the VST3 bundle's ARCH module in our VST3 host under Wine, its answers and
 #       state compared with the Linux bundle's in the same host, its editor's
@@ -13,7 +13,7 @@
 # Exits 77 (skipped) where this machine cannot cross-build at all; a machine
 # that can but has no built binary fails.
 set -uo pipefail
-usage="usage: windows-checks.sh static BUILD_DIR ... | vst2 ARCH BUILD_DIR | clap BUILD_DIR | vst3 ARCH BUILD_DIR LINUX_HOST LINUX_BUNDLE RESOURCES SHOTS"
+usage="usage: windows-checks.sh static BUILD_DIR ... | vst2 ARCH BUILD_DIR | clap BUILD_DIR RESOURCES SHOTS | vst3 ARCH BUILD_DIR LINUX_HOST LINUX_BUNDLE RESOURCES SHOTS"
 mode="${1:?$usage}"
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 
@@ -82,10 +82,30 @@ case "$mode" in
     run_in_wine "$arch" "$dir" "$dir/$arch/selvane-portable-vst-host.exe" "$dir/$arch/Selvane.dll" "$(recorded_hash "windows-$arch")"
     ;;
   clap)
-    dir="$(absolute "${2:?$usage}")"
+    dir="$(absolute "${2:?$usage}")"; resources="${3:?$usage}"; shots="${4:?$usage}"
     wine_arch x86_64
     need "$dir/Selvane.clap" "$dir/x86_64/selvane-clap-host.exe"
-    run_in_wine x86_64 "$dir" "$dir/x86_64/selvane-clap-host.exe" "$dir/Selvane.clap" --hash "$(recorded_hash windows-x86_64)"
+    . "$here/tests/hosts/editor-pictures.sh"
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    mkdir -p "$shots"
+    failures=0
+    fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+    run_in_wine x86_64 "$dir" "$dir/x86_64/selvane-clap-host.exe" "$dir/Selvane.clap" --hash "$(recorded_hash windows-x86_64)" \
+      --editor "$work" || fail "the Windows CLAP plug-in fails its checks"
+    for scale in 1 2; do
+      [ -f "$work/clap-editor-scale$scale.ppm" ] || { fail "no picture of the editor at scale $scale"; continue; }
+      shot="$shots/editor-clap-windows-scale$scale.png"
+      /usr/bin/convert "$work/clap-editor-scale$scale.ppm" "$shot"
+      if editor_shows_pictures "$shot" 0 0 "$scale" "$resources" "$work"; then
+        printf '%s' "$picture_report" | sed 's/^/ok   /'
+      else
+        printf '%s' "$picture_report"
+        fail "at scale $scale the editor does not show its pictures 1:1 ($shot)"
+      fi
+    done
+    [ $failures -eq 0 ] && echo "all checks passed"
+    exit $((failures > 0))
     ;;
   vst3)
     arch="${2:?$usage}"; dir="$(absolute "${3:?$usage}")"; linux_host="${4:?$usage}"; linux_bundle="${5:?$usage}"
