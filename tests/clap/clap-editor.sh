@@ -11,20 +11,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$shots"
 failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
-"$host" "$clap" --editor "$work" >"$work/host.log" 2>&1 || fail "the CLAP host's checks"
+"$host" "$clap" --editor "$work" >"$work/host.log" 2>&1 || { echo "FAIL the CLAP host's checks"; failures=$((failures + 1)); }
 grep -E '^(ok|FAIL) .*(editor|scale)' "$work/host.log"
-for scale in 1 2; do
-  [ -f "$work/clap-editor-scale$scale.ppm" ] || { fail "no picture of the editor at scale $scale"; continue; }
-  shot="$shots/editor-clap-scale$scale.png"
-  /usr/bin/convert "$work/clap-editor-scale$scale.ppm" "$shot"
-  if editor_shows_pictures "$shot" 0 0 "$scale" "$resources" "$work"; then
-    printf '%s' "$picture_report" | sed 's/^/ok   /'
-  else
-    printf '%s' "$picture_report"
-    fail "at scale $scale the editor does not show its pictures 1:1 ($shot)"
-  fi
-done
+editor_pictures_at_both_scales "$work/clap-editor-scale" "$shots/editor-clap" "$resources" "$work" || failures=$((failures + 1))
 [ $failures -eq 0 ] && echo "all checks passed"
 exit $((failures > 0))

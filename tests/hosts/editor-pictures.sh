@@ -35,3 +35,24 @@ _differing_pixels() {  # screen x y w h picture-crop-geometry picture resize wor
   /usr/bin/convert "$picture" -crop "$crop" +repage -resize "$resize" "$work/area-picture.png"
   /usr/bin/compare -metric AE -fuzz 3% "$work/area-screen.png" "$work/area-picture.png" null: 2>&1 | sed -E 's/ .*//'
 }
+
+# The editor's pictures at scale 1 and 2, as our hosts write them (PPM_PREFIX1.ppm,
+# PPM_PREFIX2.ppm), each kept as SHOT_PREFIX-scaleN.png and compared with the
+# background pictures as above. Prints what it found; succeeds when both match.
+#   editor_pictures_at_both_scales PPM_PREFIX SHOT_PREFIX RESOURCES_DIR WORK_DIR
+editor_pictures_at_both_scales() {
+  local ppm="$1" shot_prefix="$2" resources="$3" work="$4" scale shot wrong=0
+  for scale in 1 2; do
+    [ -f "$ppm$scale.ppm" ] || { echo "FAIL no picture of the editor at scale $scale"; wrong=1; continue; }
+    shot="$shot_prefix-scale$scale.png"
+    /usr/bin/convert "$ppm$scale.ppm" "$shot"
+    if editor_shows_pictures "$shot" 0 0 "$scale" "$resources" "$work"; then
+      printf '%s' "$picture_report" | sed 's/^/ok   /'
+    else
+      printf '%s' "$picture_report"
+      echo "FAIL at scale $scale the editor does not show its pictures 1:1 ($shot)"
+      wrong=1
+    fi
+  done
+  return $wrong
+}

@@ -93,17 +93,8 @@ case "$mode" in
     fail() { echo "FAIL $*"; failures=$((failures + 1)); }
     run_in_wine x86_64 "$dir" "$dir/x86_64/selvane-clap-host.exe" "$dir/Selvane.clap" --hash "$(recorded_hash windows-x86_64)" \
       --editor "$work" || fail "the Windows CLAP plug-in fails its checks"
-    for scale in 1 2; do
-      [ -f "$work/clap-editor-scale$scale.ppm" ] || { fail "no picture of the editor at scale $scale"; continue; }
-      shot="$shots/editor-clap-windows-scale$scale.png"
-      /usr/bin/convert "$work/clap-editor-scale$scale.ppm" "$shot"
-      if editor_shows_pictures "$shot" 0 0 "$scale" "$resources" "$work"; then
-        printf '%s' "$picture_report" | sed 's/^/ok   /'
-      else
-        printf '%s' "$picture_report"
-        fail "at scale $scale the editor does not show its pictures 1:1 ($shot)"
-      fi
-    done
+    editor_pictures_at_both_scales "$work/clap-editor-scale" "$shots/editor-clap-windows" "$resources" "$work" \
+      || failures=$((failures + 1))
     [ $failures -eq 0 ] && echo "all checks passed"
     exit $((failures > 0))
     ;;
@@ -139,17 +130,8 @@ case "$mode" in
     cmp -s "$work/linux.state" "$work/windows.state" && echo "ok   the state saved on Windows is the state saved on Linux, byte for byte" \
       || fail "the states saved on Linux and on Windows differ"
 
-    for scale in 1 2; do
-      picture="$work/editor-scale$scale.ppm"
-      [ -f "$picture" ] || { fail "no picture of the editor at scale $scale"; continue; }
-      /usr/bin/convert "$picture" "$shots/editor-vst3-windows-$arch-scale$scale.png"
-      if editor_shows_pictures "$shots/editor-vst3-windows-$arch-scale$scale.png" 0 0 "$scale" "$resources" "$work"; then
-        printf '%s' "$picture_report" | sed 's/^/ok   /'
-      else
-        printf '%s' "$picture_report"
-        fail "at scale $scale the editor does not show its pictures 1:1 ($shots/editor-vst3-windows-$arch-scale$scale.png)"
-      fi
-    done
+    editor_pictures_at_both_scales "$work/editor-scale" "$shots/editor-vst3-windows-$arch" "$resources" "$work" \
+      || failures=$((failures + 1))
     [ $failures -eq 0 ] && echo "all checks passed"
     exit $((failures > 0))
     ;;
