@@ -192,21 +192,27 @@ EchoDelayLine::Targets EchoDelayLine::loadTargets() const noexcept
 //==============================================================================
 void EchoDelayLine::processStereo (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
+#if defined(__SSE2__)
+    // Both channels in one register.
     const auto goals = loadTargets();  // read once per block
     const bool glide = ! isDelayAtRest (running, goals);
     const bool smooth = ! areControlsAtRest (running, goals, true);
-
-#if defined(__SSE2__)
-    // Both channels in one register.
     if (glide)
         smooth ? runStereoTwoLane<true, true> (inL, inR, outL, outR, numSamples, goals)
                : runStereoTwoLane<true, false> (inL, inR, outL, outR, numSamples, goals);
     else
         smooth ? runStereoTwoLane<false, true> (inL, inR, outL, outR, numSamples, goals)
                : runStereoTwoLane<false, false> (inL, inR, outL, outR, numSamples, goals);
-    return;
+#else
+    processStereoOneLane (inL, inR, outL, outR, numSamples);
 #endif
+}
 
+void EchoDelayLine::processStereoOneLane (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
+    const auto goals = loadTargets();  // read once per block
+    const bool glide = ! isDelayAtRest (running, goals);
+    const bool smooth = ! areControlsAtRest (running, goals, true);
     if (glide)
         smooth ? runStereo<true, true> (inL, inR, outL, outR, numSamples, goals)
                : runStereo<true, false> (inL, inR, outL, outR, numSamples, goals);

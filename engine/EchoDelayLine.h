@@ -30,6 +30,10 @@ public:
     // Audio thread. Input and output must be different arrays in stereo;
     // in mono they may be the same (in-place).
     void processStereo (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
+    // The same stereo loop one channel and one sample at a time: what
+    // processStereo runs where there is no SSE2, and the reference its
+    // two-lane loop matches bit for bit.
+    void processStereoOneLane (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
     void processMono (const float* in, float* out, int numSamples) noexcept;
 
     // Empties the delay memories and the loop filters, as if nothing had been

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -279,4 +282,63 @@ TEST (EchoDelayLine, OutputIsHeldWithinTwoAndAnOverdrivenLoopStaysBounded)
         ASSERT_LE (std::fabs (s), 2.0f);
     }
     EXPECT_EQ (outL.back(), 2.0f);
+}
+
+//==============================================================================
+// The two-lane loop (both channels in one SSE register) against the loop that
+// works one channel and one sample at a time, through every mix of gliding
+// delay and moving controls, an overdriven loop, ping-pong and a poisoned
+// input sample: the same bits out, block after block. On builds without SSE2
+// both calls run the one-lane loop.
+TEST (EchoDelayLine, TwoLaneStereoLoopGivesTheOneLaneLoopsBits)
+{
+    EchoDelayLine twoLanes, oneLane;
+    std::mt19937 random (20261213);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f), unit (0.0f, 1.0f);
+    std::uniform_int_distribution<int> length (1, 3000);
+
+    for (int block = 0; block < 60; ++block)
+    {
+        if (block % 7 == 0 && block < 50)
+        {
+            const float delay = 10.0f + unit (random) * 20000.0f;
+            const float feedback = block == 21 ? 1.1f : unit (random);
+            const float pingPong = unit (random), dryWet = unit (random);
+            const float lowPass = unit (random), highPass = unit (random);
+            for (auto* line : { &twoLanes, &oneLane })
+            {
+                line->setDelaySamples (delay);
+                line->setFeedback (feedback);
+                line->setPingPong (pingPong);
+                line->setDryWet (dryWet);
+                line->setLowPassCoefficient (lowPass);
+                line->setHighPassCoefficient (highPass);
+            }
+        }
+        // The last ten blocks, with nothing changed, are long enough for the
+        // glide and the controls to come to rest: the loops' settled forms.
+        const int n = block < 50 ? length (random) : 200000;
+        std::vector<float> inL ((size_t) n), inR ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            inL[(size_t) i] = sample (random);
+            inR[(size_t) i] = block % 5 == 4 ? 0.0f : sample (random);
+        }
+        if (block == 40)
+            inR[0] = std::numeric_limits<float>::infinity();
+
+        std::vector<float> twoL ((size_t) n), twoR ((size_t) n), oneL ((size_t) n), oneR ((size_t) n);
+        twoLanes.processStereo (inL.data(), inR.data(), twoL.data(), twoR.data(), n);
+        oneLane.processStereoOneLane (inL.data(), inR.data(), oneL.data(), oneR.data(), n);
+        ASSERT_EQ (std::memcmp (twoL.data(), oneL.data(), sizeof (float) * (size_t) n), 0) << "left, block " << block;
+        ASSERT_EQ (std::memcmp (twoR.data(), oneR.data(), sizeof (float) * (size_t) n), 0) << "right, block " << block;
+        ASSERT_EQ (twoLanes.getCurrentDelay(), oneLane.getCurrentDelay()) << block;
+        if (block == 59)
+        {
+            // What the comparison stood on: the glide came to rest, and the
+            // poisoned sample left the loop making sound, not NaN.
+            EXPECT_EQ (twoLanes.getCurrentDelay(), (double) twoLanes.getTargetDelay());
+            EXPECT_TRUE (std::isfinite (twoL.back()) && std::isfinite (twoR.back()) && twoL.back() != 0.0f);
+        }
+    }
 }

@@ -192,13 +192,16 @@ TEST (EngineTempoSync, ATempoOrSignatureThatMakesNoSenseKeepsTheDelay)
     engine.setParameter (kMode, 1.0f);
     engine.setParameter (kDelayTime, 15.0f / 24.0f);
     StereoBuffer buffer (64);
-    engine.followTransport ({ 120.0, 4.0 });
+    // 90 eighths a minute: a quarter note lasts 4/3 s. Neither the tempo nor
+    // the beat is the fallback's, so falling back would move the delay.
+    engine.followTransport ({ 90.0, 8.0 });
     engine.process (buffer.block (2, 2, 64));
-    const float kept = engine.getDelayLine().getTargetDelay();
+    const float kept = 58800.0f;
+    ASSERT_EQ (engine.getDelayLine().getTargetDelay(), kept);
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Transport& t : { Transport { 0.0, 4.0 }, Transport { -90.0, 4.0 }, Transport { nan, 4.0 },
-                                Transport { 120.0, 0.0 }, Transport { 120.0, nan } })
+    for (const Transport& t : { Transport { 0.0, 8.0 }, Transport { -90.0, 8.0 }, Transport { nan, 8.0 },
+                                Transport { 90.0, 0.0 }, Transport { 90.0, nan } })
     {
         engine.followTransport (t);
         engine.process (buffer.block (2, 2, 64));

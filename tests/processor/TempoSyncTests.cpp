@@ -124,22 +124,27 @@ TEST (TempoSync, NonsenseFromTheTransportKeepsThePreviousTarget)
 {
     VelmorAudioProcessor p;
     ScriptedPlayHead playHead;
+    // 90 bpm in 6/8: a quarter note is two eighths of 2/3 s. Neither the
+    // tempo nor the beat is the fallback's, so falling back would move the delay.
+    playHead.bpm = 90.0;
+    playHead.signature = juce::AudioPlayHead::TimeSignature { 6, 8 };
     startSynced (p, &playHead, 44100.0, 0.625f);
     runEmptyBlock (p);
-    ASSERT_EQ (p.getDelayLine().getTargetDelay(), 22050.0f);
+    const float kept = 58800.0f;
+    ASSERT_EQ (p.getDelayLine().getTargetDelay(), kept);
 
     for (double bpm : { 0.0, -90.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
         playHead.bpm = bpm;
         runEmptyBlock (p);
-        EXPECT_EQ (p.getDelayLine().getTargetDelay(), 22050.0f) << bpm;
+        EXPECT_EQ (p.getDelayLine().getTargetDelay(), kept) << bpm;
     }
-    playHead.bpm = 120.0;
-    for (int denominator : { 0, -4 })
+    playHead.bpm = 90.0;
+    for (int denominator : { 0, -8 })
     {
-        playHead.signature = juce::AudioPlayHead::TimeSignature { 4, denominator };
+        playHead.signature = juce::AudioPlayHead::TimeSignature { 6, denominator };
         runEmptyBlock (p);
-        EXPECT_EQ (p.getDelayLine().getTargetDelay(), 22050.0f) << denominator;
+        EXPECT_EQ (p.getDelayLine().getTargetDelay(), kept) << denominator;
     }
 }
 
