@@ -21,7 +21,7 @@ build: configure
 # The loop of seconds while changing code: the engine, processor, editor and
 # AAX-layer unit tests, built and run (ctest -L unit). No set-up step: run
 # make test (or make configure) once first.
-UNIT_TEST_TARGETS = selvane-dsp-tests selvane-processor-tests selvane-editor-tests selvane-aax-tests \
+UNIT_TEST_TARGETS = selvane-dsp-tests selvane-state-tests selvane-processor-tests selvane-editor-tests selvane-aax-tests \
 	selvane-allocation-tests selvane-concurrency-tests
 check:
 	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then $(MAKE) configure; fi

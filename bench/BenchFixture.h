@@ -4,7 +4,7 @@
 // input each block from a table made up front, in each layout; and the four
 // cases they measure.
 
-#include "engine/VelmorAudioProcessor.h"
+#include "plugin/VelmorAudioProcessor.h"
 #include "tests/support/AudioTestHelpers.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "AltLookAndFeel.h"
+#include "editor/AltLookAndFeel.h"
 
 #include "BinaryData.h"
-#include "Pictures.h"
+#include "editor/Pictures.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
-#include "OptionGUI.h"
+#include "editor/OptionGUI.h"
 
-#include "Layout.h"
-#include "VelmorAudioProcessorEditor.h"
+#include "editor/Layout.h"
+#include "editor/VelmorAudioProcessorEditor.h"
 
-#include "../engine/VelmorAudioProcessor.h"
+#include "plugin/VelmorAudioProcessor.h"
 
 using namespace selvane;
 
@@ -80,23 +80,6 @@ OptionGUI::OptionGUI (VelmorAudioProcessor& processorIn)
     presetList->setSelectedItemIndex (processor->idxMidiChannel.load());  // asynchronous notification
 
     startTimer (20);
-}
-
-OptionGUI::~OptionGUI()
-{
-    presetList = nullptr;
-    midiChannel = nullptr;
-    labelDelayTime = nullptr;
-    labelPingPong = nullptr;
-    labelGain = nullptr;
-    labelHighPass = nullptr;
-    unlearnButton = nullptr;
-    labelDryWet = nullptr;
-    labelDelayFeedback = nullptr;
-    labelLowPass = nullptr;
-    labelBalance = nullptr;
-    learnButton = nullptr;
-    labelMode = nullptr;
 }
 
 void OptionGUI::paint (juce::Graphics& g)

@@ -15,7 +15,6 @@ class OptionGUI : public juce::Component,
 {
 public:
     explicit OptionGUI (VelmorAudioProcessor&);
-    ~OptionGUI() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;

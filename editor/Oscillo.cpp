@@ -1,4 +1,4 @@
-#include "Oscillo.h"
+#include "editor/Oscillo.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Pictures.h"
+#include "editor/Pictures.h"
 
 #include "BinaryData.h"
 

@@ -1,7 +1,7 @@
-#include "Readouts.h"
+#include "editor/Readouts.h"
 
-#include "../engine/ParameterTable.h"
-#include "../engine/TempoNotes.h"
+#include "dsp/ParameterTable.h"
+#include "dsp/TempoNotes.h"
 
 #include <cmath>
 

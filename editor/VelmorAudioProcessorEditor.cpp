@@ -1,8 +1,8 @@
-#include "VelmorAudioProcessorEditor.h"
+#include "editor/VelmorAudioProcessorEditor.h"
 
-#include "Layout.h"
-#include "Pictures.h"
-#include "Readouts.h"
+#include "editor/Layout.h"
+#include "editor/Pictures.h"
+#include "editor/Readouts.h"
 
 #include <cmath>
 
@@ -200,7 +200,7 @@ VelmorAudioProcessorEditor::VelmorAudioProcessorEditor (VelmorAudioProcessor& p)
 
     sliderMode->setVisible (false);
 
-    backgroundIndex = processor.getIdxGUI();
+    backgroundIndex = processor.idxGUI.load (std::memory_order_relaxed);
     if (backgroundIndex == 1)
         backgroundImage = backgroundPicture (1);
 
@@ -212,34 +212,6 @@ VelmorAudioProcessorEditor::VelmorAudioProcessorEditor (VelmorAudioProcessor& p)
 VelmorAudioProcessorEditor::~VelmorAudioProcessorEditor()
 {
     setMidiLearn (false);
-
-    sliderDelayTime = nullptr;
-    sliderDelayFeedback = nullptr;
-    oscillo = nullptr;
-    buttonModeShort = nullptr;
-    buttonModeMedium = nullptr;
-    buttonModeLong = nullptr;
-    buttonModeSync = nullptr;
-    labelTmin = nullptr;
-    labelTmax = nullptr;
-    buttonWelcome = nullptr;
-    labelDelayTime = nullptr;
-    labelDelayFeedback = nullptr;
-    labelBalance = nullptr;
-    labelPingPong = nullptr;
-    labelLowCut = nullptr;
-    labelHighCut = nullptr;
-    labelOutput = nullptr;
-    labelGainValue = nullptr;
-    buttonSwitchGUI = nullptr;
-    buttonEngrenage = nullptr;
-    sliderBalance = nullptr;
-    sliderPingPong = nullptr;
-    sliderHighPass = nullptr;
-    sliderLowPass = nullptr;
-    sliderDryWet = nullptr;
-    sliderGain = nullptr;
-    sliderMode = nullptr;
 
     // The pages outlive our look-and-feel members: let them fall back first.
     setLookAndFeel (nullptr);

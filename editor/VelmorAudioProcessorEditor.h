@@ -1,12 +1,12 @@
 #pragma once
 
-#include "AltLookAndFeel.h"
-#include "OptionGUI.h"
-#include "Pictures.h"
-#include "Oscillo.h"
-#include "WelcomeGUI.h"
+#include "editor/AltLookAndFeel.h"
+#include "editor/OptionGUI.h"
+#include "editor/Pictures.h"
+#include "editor/Oscillo.h"
+#include "editor/WelcomeGUI.h"
 
-#include "../engine/VelmorAudioProcessor.h"
+#include "plugin/VelmorAudioProcessor.h"
 
 // The plug-in's window: a 620 x 305 cassette whose reels are the delay-time
 // and feedback knobs, six value controls down the left, four mode tabs, the

@@ -1,6 +1,6 @@
-#include "WelcomeGUI.h"
+#include "editor/WelcomeGUI.h"
 
-#include "Pictures.h"
+#include "editor/Pictures.h"
 #include "PluginIdentity.h"
 
 juce::String WelcomeGUI::siteHostName()
@@ -40,13 +40,6 @@ WelcomeGUI::WelcomeGUI()
     setSize (620, 305);
     closeButton->setLookAndFeel (&transparentLookAndFeel);
     hyperlinkButton->setFont (juce::Font (14.0f, juce::Font::plain), true, juce::Justification::centred);
-}
-
-WelcomeGUI::~WelcomeGUI()
-{
-    labelTitle = nullptr;
-    closeButton = nullptr;
-    hyperlinkButton = nullptr;
 }
 
 void WelcomeGUI::paint (juce::Graphics& g)

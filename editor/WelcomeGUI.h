@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AltLookAndFeel.h"
+#include "editor/AltLookAndFeel.h"
 
 // The welcome page: the maker's card in the middle of the window with the
 // product's name and version and a link to the maker's site. A click
@@ -10,7 +10,6 @@ class WelcomeGUI : public juce::Component,
 {
 public:
     WelcomeGUI();
-    ~WelcomeGUI() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;

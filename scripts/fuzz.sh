@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 unit_tests=()
 if [ "${1:-}" = "--unit-tests" ]; then
-  unit_tests=(selvane-dsp-tests selvane-processor-tests selvane-fuzz-inputs-tests)
+  unit_tests=(selvane-dsp-tests selvane-state-tests selvane-processor-tests selvane-fuzz-inputs-tests)
   shift
 fi
 seconds="${1:-20}"

@@ -25,7 +25,7 @@ case "$kind" in
     ;;
   address)
     configure build-asan address,undefined
-    tests=(selvane-dsp-tests selvane-processor-tests selvane-editor-tests selvane-aax-tests selvane-render-tests
+    tests=(selvane-dsp-tests selvane-state-tests selvane-processor-tests selvane-editor-tests selvane-aax-tests selvane-render-tests
            selvane-raw-vst2-tests)
     cmake --build build-asan -j "$jobs" --target "${tests[@]}" selvane-render selvane-host-tests
     export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1"

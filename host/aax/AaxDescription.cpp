@@ -1,7 +1,7 @@
 // The AAX description callback: what an AAX host is told about Selvane.
 
-#include "AaxEffect.h"
-#include "AaxInterfaces.h"
+#include "host/aax/AaxEffect.h"
+#include "host/aax/AaxInterfaces.h"
 
 #include "PluginIdentity.h"
 

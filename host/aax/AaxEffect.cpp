@@ -1,6 +1,6 @@
-#include "AaxEffect.h"
+#include "host/aax/AaxEffect.h"
 
-#include "../../engine/ParameterTable.h"
+#include "dsp/ParameterTable.h"
 
 #include "PluginIdentity.h"
 

@@ -4,7 +4,7 @@
 // owns the processor), the GUI object, and the native processing procedure
 // with the per-instance context it is handed.
 
-#include "AaxInterfaces.h"
+#include "host/aax/AaxInterfaces.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

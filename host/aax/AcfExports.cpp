@@ -1,6 +1,6 @@
-#include "AcfExports.h"
+#include "host/aax/AcfExports.h"
 
-#include "AaxEffect.h"
+#include "host/aax/AaxEffect.h"
 
 #include <stdexcept>
 

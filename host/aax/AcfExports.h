@@ -3,7 +3,7 @@
 // The ACF entry points an AAX host looks up in the library, with the few
 // ACF types they use.
 
-#include "AaxInterfaces.h"
+#include "host/aax/AaxInterfaces.h"
 
 #include <cstdint>
 #include <map>

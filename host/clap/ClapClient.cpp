@@ -22,9 +22,9 @@
 #include "host/clap/ClapAbi.h"
 
 #include "PluginIdentity.h"
-#include "engine/ParameterTable.h"
-#include "engine/SavedState.h"
-#include "engine/VelmorAudioProcessor.h"
+#include "dsp/ParameterTable.h"
+#include "state/StateDocument.h"
+#include "plugin/VelmorAudioProcessor.h"
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 #if JUCE_LINUX
@@ -600,7 +600,7 @@ private:
                 return false;
         }
 
-        if (! isReadableState (bytes.data(), (int) bytes.size()))
+        if (! state::read (bytes.data(), bytes.size()))
             return false;
 
         processor->setStateInformation (bytes.data(), (int) bytes.size());

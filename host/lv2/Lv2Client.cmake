@@ -24,3 +24,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/../PatchedCopy.cmake)
 selvane_patched_copy(${JUCE_MODULES_DIR}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp
     ${CMAKE_CURRENT_LIST_DIR}/patches/juce_LV2_Client.cpp.patch
     ${SELVANE_GENERATED_DIR}/juce_lv2_client/juce_LV2_Client.cpp)
+
+selvane_use_own_client(juce_audio_plugin_client_LV2 juce_audio_plugin_client_LV2.cpp ${CMAKE_CURRENT_LIST_DIR}/Lv2Client.cpp)

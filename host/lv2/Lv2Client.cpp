@@ -7,22 +7,22 @@
 
 namespace juce
 {
-class AudioProcessor;
 class OutputStream;
 } // namespace juce
 
 namespace selvane
 {
 // Writes the manifest's presets (below): the adapter's manifest writer calls it.
-void writeFactoryPresets (juce::OutputStream& os, juce::AudioProcessor& proc);
+void writeFactoryPresets (juce::OutputStream& os);
 } // namespace selvane
 
 #include "PluginIdentity.h"  // the manifest's version and licence
 #include "juce_lv2_client/juce_LV2_Client.cpp"
 
 #include "FactoryPresets.h"
-#include "../../engine/ParameterTable.h"
-#include "../../engine/SavedState.h"
+#include "dsp/EchoEngine.h"
+#include "dsp/ParameterTable.h"
+#include "state/StateDocument.h"
 
 namespace selvane
 {
@@ -40,16 +40,29 @@ static juce::String turtleString (const char* text)
     return juce::String (text).replace ("\\", "\\\\").replace ("\"", "\\\"");
 }
 
-// The manifest's presets: one per factory preset, setting each parameter's
-// port to the value the processor takes from the preset's document. The
-// processor is the manifest writer's own instance, used for nothing else.
-void writeFactoryPresets (juce::OutputStream& os, juce::AudioProcessor& proc)
+// The nine values an engine takes from a preset's document.
+static std::array<float, numParameters> presetValues (const char* document)
 {
-    const auto parameters = proc.getParameters();
+    EchoEngine engine;
+    const auto block = state::wrap (document);
+    if (const auto assignments = state::read (block.data(), block.size()))
+        for (const auto& assignment : *assignments)
+            if (assignment.target == state::Assignment::Target::parameter)
+                engine.setParameter (assignment.parameter, assignment.value);
+
+    std::array<float, numParameters> values;
+    for (int index = 0; index < numParameters; ++index)
+        values[(size_t) index] = engine.getParameter (index);
+    return values;
+}
+
+// The manifest's presets: one per factory preset, setting each parameter's
+// port to the value the engine takes from the preset's document.
+void writeFactoryPresets (juce::OutputStream& os)
+{
     for (const auto& preset : factoryPresets)
     {
-        const auto state = wrapStateDocument (preset.document);
-        proc.setStateInformation (state.getData(), (int) state.getSize());
+        const auto values = presetValues (preset.document);
 
         os << "<" JucePlugin_LV2URI "#preset-" << preset.symbol << ">\n"
               "\ta pset:Preset ;\n"
@@ -59,7 +72,7 @@ void writeFactoryPresets (juce::OutputStream& os, juce::AudioProcessor& proc)
               "\tlv2:port ";
         for (int index = 0; index < numParameters; ++index)
             os << (index == 0 ? "" : " ,\n\t\t") << "[ lv2:symbol \"" << parameterTable[(size_t) index].name
-               << "\" ; pset:value " << turtleDecimal (parameters[index]->getValue()) << " ]";
+               << "\" ; pset:value " << turtleDecimal (values[(size_t) index]) << " ]";
         os << " .\n\n";
     }
 }

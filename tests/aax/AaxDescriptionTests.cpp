@@ -1,7 +1,7 @@
 #include "host/aax/AaxEffect.h"
 #include "host/aax/AcfExports.h"
 
-#include "engine/VelmorAudioProcessor.h"
+#include "plugin/VelmorAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "EchoDelayLine.h"
-#include "Smoothing.h"
+#include "dsp/EchoDelayLine.h"
+#include "dsp/Smoothing.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // render, what a listener measures of the loop's filters, tempo sync's
 // fallbacks, the pipeline's guards, and the bypass fades.
 
-#include "EchoEngine.h"
+#include "dsp/EchoEngine.h"
 #include "support/GoldenRender.h"
 #include "support/Settle.h"
 

@@ -1,8 +1,8 @@
 // Values written with their units, as the renderer takes them: each lands on
 // the normalised value whose law gives back what was written.
 
-#include "ParameterUnits.h"
-#include "TempoNotes.h"
+#include "dsp/ParameterUnits.h"
+#include "dsp/TempoNotes.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "editor/Oscillo.h"
 #include "editor/Pictures.h"
 #include "editor/VelmorAudioProcessorEditor.h"
-#include "engine/VelmorAudioProcessor.h"
+#include "plugin/VelmorAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>

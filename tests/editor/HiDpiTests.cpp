@@ -10,7 +10,7 @@
 #include "editor/Pictures.h"
 #include "editor/VelmorAudioProcessorEditor.h"
 #include "editor/WelcomeGUI.h"
-#include "engine/VelmorAudioProcessor.h"
+#include "plugin/VelmorAudioProcessor.h"
 
 #include <cmath>
 #include <iterator>

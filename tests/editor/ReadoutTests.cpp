@@ -1,5 +1,5 @@
 #include "editor/Readouts.h"
-#include "engine/ParameterUnits.h"
+#include "dsp/ParameterUnits.h"
 
 #include <gtest/gtest.h>
 

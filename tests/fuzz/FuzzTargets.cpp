@@ -1,8 +1,8 @@
 #include "FuzzTargets.h"
 
-#include "engine/SavedState.h"
+#include "state/StateDocument.h"
 #include "tests/processor/ProcessorTestHelpers.h"
-#include "engine/VelmorAudioProcessor.h"
+#include "plugin/VelmorAudioProcessor.h"
 
 #include <cfloat>
 #include <cmath>
@@ -143,8 +143,9 @@ void feedSavedState (const std::uint8_t* data, std::size_t size)
 
     if ((data[0] & 1) != 0)
     {
-        const auto block = wrapStateDocument (juce::String::fromUTF8 ((const char*) data + 1, (int) size - 1));
-        p.setStateInformation (block.getData(), (int) block.getSize());
+        const auto text = juce::String::fromUTF8 ((const char*) data + 1, (int) size - 1);
+        const auto block = state::wrap (text.toStdString());
+        p.setStateInformation (block.data(), (int) block.size());
     }
     else
     {

@@ -1,6 +1,6 @@
 #include "ProcessorTestHelpers.h"
 
-#include "engine/SavedState.h"
+#include "state/StateDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,11 @@ const char* freshDocument =
     "<midiMapBalance>-1</midiMapBalance><midiMapPingPong>-1</midiMapPingPong><midiMapDryWet>-1</midiMapDryWet>"
     "<midiMapGain>-1</midiMapGain><midiMapMode>-1</midiMapMode><idxGUI>0</idxGUI></Root>";
 
-juce::MemoryBlock wrap (const juce::String& document) { return selvane::wrapStateDocument (document); }
+juce::MemoryBlock wrap (const juce::String& document)
+{
+    const auto block = state::wrap (document.toStdString());
+    return juce::MemoryBlock (block.data(), block.size());
+}
 
 void load (VelmorAudioProcessor& p, const juce::String& document)
 {
@@ -217,7 +221,7 @@ TEST (SavedState, BytesOutsideAsciiDoNotStopTheReading)
 {
     VelmorAudioProcessor p;
     const char document[] = "<Root><Gain>0.1</Gain><note>caf\xe9 \xff\xfe</note><DryWet>0.2</DryWet>\xc3</Root>";
-    const auto block = wrapStateDocument (juce::String::fromUTF8 ("x"));   // the header, rewritten below
+    const auto block = wrap ("x");   // the header, rewritten below
     juce::MemoryBlock raw (block.getData(), 8);
     raw.append (document, sizeof (document));
     const auto length = (juce::uint32) (sizeof (document) - 1);

@@ -1,6 +1,6 @@
 #include "ProcessorTestHelpers.h"
 
-#include "engine/TempoNotes.h"
+#include "dsp/TempoNotes.h"
 
 #include <gtest/gtest.h>
 

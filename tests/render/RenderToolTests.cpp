@@ -1,7 +1,7 @@
 // selvane-render, run as a user would: real files in, real files out.
 
-#include "ParameterTable.h"
-#include "engine/VelmorAudioProcessor.h"
+#include "dsp/ParameterTable.h"
+#include "plugin/VelmorAudioProcessor.h"
 #include "support/AudioTestHelpers.h"
 #include "support/PresetValues.h"
 

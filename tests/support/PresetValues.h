@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FactoryPresets.h"
-#include "ParameterTable.h"
+#include "dsp/ParameterTable.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EchoDelayLine.h"
+#include "dsp/EchoDelayLine.h"
 
 namespace testing_support
 {

@@ -2,7 +2,7 @@
 // the names the build embeds and at 2x (for HiDPI screens) under the same
 // names with "_2x" before the extension.
 
-#include "Artwork.h"
+#include "tools/artwork/Artwork.h"
 
 #include <cstdio>
 #include <functional>

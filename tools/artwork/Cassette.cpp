@@ -2,10 +2,10 @@
 // the editor sit on top of them, so every feature here is placed where the
 // editor puts the matching control.
 
-#include "Artwork.h"
+#include "tools/artwork/Artwork.h"
 
-#include "../../editor/Layout.h"
-#include "../../engine/ParameterTable.h"
+#include "editor/Layout.h"
+#include "dsp/ParameterTable.h"
 
 namespace artwork
 {

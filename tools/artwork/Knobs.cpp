@@ -2,7 +2,7 @@
 // pointer turning clockwise from 125 degrees left of straight up to 125
 // degrees right of it.
 
-#include "Artwork.h"
+#include "tools/artwork/Artwork.h"
 
 namespace artwork
 {

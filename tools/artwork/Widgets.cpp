@@ -1,6 +1,6 @@
 // The small pictures: mode tabs, gear, slider ring and the welcome card.
 
-#include "Artwork.h"
+#include "tools/artwork/Artwork.h"
 
 namespace artwork
 {

@@ -7,7 +7,7 @@
 
 #include "FactoryPresets.h"
 #include "PluginIdentity.h"
-#include "engine/SavedState.h"
+#include "state/StateDocument.h"
 
 #include <juce_core/juce_core.h>
 
@@ -80,7 +80,8 @@ int main (int argc, char* argv[])
 
     for (const auto& preset : selvane::factoryPresets)
     {
-        const auto state = selvane::wrapStateDocument (preset.document);
+        const auto document = selvane::state::wrap (preset.document);
+        const juce::MemoryBlock state (document.data(), document.size());
         const auto writeFile = [] (const juce::File& file, const juce::MemoryBlock& data) {
             if (! file.replaceWithData (data.getData(), data.getSize()))
             {

@@ -1,13 +1,13 @@
 // selvane-render: runs a WAV file (or a built-in demo phrase) through the
 // real Selvane processor, block by block, exactly as a host would.
 
-#include "DemoPhrase.h"
-#include "RenderOptions.h"
+#include "tools/render/DemoPhrase.h"
+#include "tools/render/RenderOptions.h"
 
 #include "FactoryPresets.h"
-#include "engine/ParameterUnits.h"
-#include "engine/SavedState.h"
-#include "engine/VelmorAudioProcessor.h"
+#include "dsp/ParameterUnits.h"
+#include "state/StateDocument.h"
+#include "plugin/VelmorAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -109,6 +109,15 @@ juce::AudioBuffer<float> readInput (const std::string& path, double& sampleRate)
     return audio;
 }
 
+// A document in the wrapper hosts store, if the processor would read it.
+std::optional<juce::MemoryBlock> wrappedDocument (const std::string& document)
+{
+    const auto block = selvane::state::wrap (document);
+    if (! selvane::state::read (block.data(), block.size()))
+        return std::nullopt;
+    return juce::MemoryBlock (block.data(), block.size());
+}
+
 juce::MemoryBlock readStateFile (const std::string& path)
 {
     juce::MemoryBlock data;
@@ -118,13 +127,13 @@ juce::MemoryBlock readStateFile (const std::string& path)
 
     // A host's binary block starts with the wrapper's magic number; anything
     // else must be the bare XML document, which gets the same wrapper.
-    if (data.getSize() >= 4 && juce::ByteOrder::littleEndianInt (data.getData()) == selvane::stateMagic)
+    if (data.getSize() >= 4 && juce::ByteOrder::littleEndianInt (data.getData()) == selvane::state::magic)
         return data;
 
-    const auto text = data.toString();
-    if (juce::parseXML (text) == nullptr)
+    const auto state = wrappedDocument (data.toString().toStdString());
+    if (! state)
         throw RenderError { path + " is neither a saved Selvane state nor an XML document" };
-    return selvane::wrapStateDocument (text);
+    return *state;
 }
 
 // A factory preset by name or file name (any case), or a preset file: its
@@ -133,7 +142,7 @@ juce::MemoryBlock presetState (const std::string& nameOrPath)
 {
     for (const auto& preset : selvane::factoryPresets)
         if (juce::String (preset.name).equalsIgnoreCase (juce::String (nameOrPath)) || juce::String (preset.symbol).equalsIgnoreCase (juce::String (nameOrPath)))
-            return selvane::wrapStateDocument (preset.document);
+            return wrappedDocument (preset.document).value();
 
     const auto file = fileFromArgument (nameOrPath);
     if (! file.existsAsFile())
@@ -141,9 +150,10 @@ juce::MemoryBlock presetState (const std::string& nameOrPath)
     auto text = file.loadFileAsString().trim();
     while (text.startsWith ("<!--"))
         text = text.fromFirstOccurrenceOf ("-->", false, false).trim();
-    if (juce::parseXML (text) == nullptr)
+    const auto state = wrappedDocument (text.toStdString());
+    if (! state)
         throw RenderError { nameOrPath + " is not a preset (a state document)" };
-    return selvane::wrapStateDocument (text);
+    return *state;
 }
 
 // Each --set in order; a delay time in seconds is read in the mode in force then.

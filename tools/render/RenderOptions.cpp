@@ -1,8 +1,8 @@
-#include "RenderOptions.h"
+#include "tools/render/RenderOptions.h"
 
 #include "FactoryPresets.h"
-#include "engine/ParameterTable.h"
-#include "engine/ParameterUnits.h"
+#include "dsp/ParameterTable.h"
+#include "dsp/ParameterUnits.h"
 
 #include <cerrno>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "editor/Pictures.h"
 #include "editor/VelmorAudioProcessorEditor.h"
 #include "editor/WelcomeGUI.h"
-#include "engine/VelmorAudioProcessor.h"
+#include "plugin/VelmorAudioProcessor.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
     // Included into the component class of the patched copy of JUCE's VST3
-    // adapter (host/patches/juce_VST3_Wrapper.cpp.patch): the scratch buffers
+    // adapter (host/vst3/patches/juce_VST3_Wrapper.cpp.patch): the scratch buffers
     // processAudio copies the host's channels into hold the block size announced
     // in setupProcessing. A longer block is processed in slices of that size,
     // with the block's MIDI given to the first slice; a block whose buses could

@@ -1,6 +1,8 @@
-#include "VelmorAudioProcessor.h"
+#include "plugin/VelmorAudioProcessor.h"
 
-#include "StateText.h"
+#include "state/StateText.h"
+
+#include "PluginIdentity.h"
 
 #include <cmath>
 #include <limits>
@@ -83,7 +85,10 @@ bool VelmorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 {
     const int ins = layouts.getMainInputChannels();
     const int outs = layouts.getMainOutputChannels();
-    return (ins == 2 && outs == 2) || (ins == 1 && outs == 2) || (ins == 1 && outs == 1);
+    for (const auto& configuration : selvane::identity::channelConfigurations)
+        if (ins == configuration.inputs && outs == configuration.outputs)
+            return true;
+    return false;
 }
 
 const juce::String VelmorAudioProcessor::getInputChannelName (int channelIndex) const { return juce::String (channelIndex + 1); }
@@ -168,7 +173,6 @@ float VelmorAudioProcessor::getDelayTimeSeconds() const
 }
 
 void VelmorAudioProcessor::requestEditorRefresh() { editorNeedsRefresh.store (true, relaxed); }
-int VelmorAudioProcessor::getIdxGUI() const { return idxGUI.load (relaxed); }
 
 void VelmorAudioProcessor::unlearnAll()
 {
@@ -232,7 +236,6 @@ void VelmorAudioProcessor::followHostTempo()
     {
         if (const auto position = playHead->getPosition())
         {
-            positionInfo = *position;
             if (const auto bpm = position->getBpm())
                 transport.bpm = *bpm;
             if (const auto signature = position->getTimeSignature())

@@ -1,4 +1,4 @@
-#include "StateText.h"
+#include "state/StateText.h"
 
 #include <charconv>
 #include <algorithm>

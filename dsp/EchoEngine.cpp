@@ -1,8 +1,8 @@
-#include "EchoEngine.h"
+#include "dsp/EchoEngine.h"
 
-#include "BlockSlices.h"
-#include "Crossfade.h"
-#include "NoDenormals.h"
+#include "dsp/BlockSlices.h"
+#include "dsp/Crossfade.h"
+#include "dsp/NoDenormals.h"
 
 #include <algorithm>
 #include <cfloat>

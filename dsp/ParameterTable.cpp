@@ -1,6 +1,6 @@
-#include "ParameterTable.h"
+#include "dsp/ParameterTable.h"
 
-#include "TempoNotes.h"
+#include "dsp/TempoNotes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Smoothing.h"
+#include "dsp/Smoothing.h"
 
 #include <atomic>
 #include <memory>

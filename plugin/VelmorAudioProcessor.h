@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EchoEngine.h"
-#include "ParameterTable.h"
+#include "dsp/EchoEngine.h"
+#include "dsp/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -84,7 +84,6 @@ public:
     // For the editor.
     float getDelayTimeSeconds() const;
     void requestEditorRefresh();
-    int getIdxGUI() const;
     void unlearnAll();
 
     // For tests and tools: what the echo engine is being driven to.
@@ -126,7 +125,6 @@ private:
     void followHostTempo();
     selvane::AudioBlock blockOf (juce::AudioBuffer<float>& buffer) const;
 
-    juce::AudioPlayHead::PositionInfo positionInfo;
     std::array<Parameter*, selvane::numParameters> hostParameters {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmorAudioProcessor)

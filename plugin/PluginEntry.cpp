@@ -1,4 +1,4 @@
-#include "../engine/VelmorAudioProcessor.h"
+#include "plugin/VelmorAudioProcessor.h"
 
 // The framework's plug-in entry point: every format wrapper creates its
 // processor through this.

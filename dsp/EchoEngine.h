@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EchoDelayLine.h"
-#include "ParameterTable.h"
-#include "Smoothing.h"
+#include "dsp/EchoDelayLine.h"
+#include "dsp/ParameterTable.h"
+#include "dsp/Smoothing.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "WellFormedXml.h"
+#include "state/WellFormedXml.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ParameterUnits.h"
+#include "dsp/ParameterUnits.h"
 
-#include "TempoNotes.h"
+#include "dsp/TempoNotes.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParameterTable.h"
+#include "dsp/ParameterTable.h"
 
 #include <optional>
 #include <string>

@@ -23,8 +23,8 @@
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>
 
 #include "PluginIdentity.h"
-#include "../engine/BlockSlices.h"
-#include "../engine/VelmorAudioProcessor.h"
+#include "dsp/BlockSlices.h"
+#include "plugin/VelmorAudioProcessor.h"
 
 #include <atomic>
 #include <cstring>

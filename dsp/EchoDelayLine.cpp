@@ -1,7 +1,7 @@
-#include "EchoDelayLine.h"
+#include "dsp/EchoDelayLine.h"
 
-#include "Crossfade.h"
-#include "Smoothing.h"
+#include "dsp/Crossfade.h"
+#include "dsp/Smoothing.h"
 
 #include <algorithm>
 #include <cmath>

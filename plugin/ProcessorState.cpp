@@ -1,0 +1,59 @@
+// The processor's saved state: the document of state/StateDocument.h, made
+// of the engine's parameter values and the MIDI and editor settings.
+
+#include "plugin/VelmorAudioProcessor.h"
+
+#include "state/StateDocument.h"
+
+#include <algorithm>
+
+using namespace selvane;
+
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+}
+
+void VelmorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    std::array<float, numParameters> values;
+    for (int index = 0; index < numParameters; ++index)
+        values[(size_t) index] = engine.getParameter (index);
+
+    state::Settings settings;
+    for (int index = 0; index < numParameters; ++index)
+        settings.midiMap[(size_t) index] = midiMap[(size_t) index].load (relaxed);
+    settings.midiChannel = idxMidiChannel.load (relaxed);
+    settings.background = idxGUI.load (relaxed);
+
+    const auto block = state::wrap (state::documentText (values, settings));
+    destData.replaceAll (block.data(), block.size());
+}
+
+void VelmorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto assignments = state::read (data, (size_t) std::max (0, sizeInBytes));
+    if (! assignments)
+        return;
+
+    using Target = state::Assignment::Target;
+    for (const auto& assignment : *assignments)
+    {
+        switch (assignment.target)
+        {
+            case Target::parameter:      setParameter (assignment.parameter, assignment.value); break;
+            case Target::midiChannel:    idxMidiChannel.store (assignment.integer, relaxed); break;
+            case Target::midiController: midiMap[(size_t) assignment.parameter].store (assignment.integer, relaxed); break;
+            case Target::background:     idxGUI.store (assignment.integer, relaxed); break;
+        }
+    }
+
+    editorNeedsRefresh.store (true, relaxed);
+
+    // An LV2 host knows a parameter's value only from what the plug-in sends
+    // it, and restored values are applied without telling anyone: re-send them
+    // all, as the AAX adapter re-reads them after a restore.
+    if (wrapperType == wrapperType_LV2)
+        for (int index = 0; index < numParameters; ++index)
+            getParameters()[index]->sendValueChangedMessageToListeners (engine.getParameter (index));
+}
