@@ -443,12 +443,14 @@ double readNumber (std::string_view text) noexcept
         if (charAt (digitsAt) == '-' || charAt (digitsAt) == '+')
             positive = charAt (digitsAt++) == '+';
 
-        unsigned int exponent = 0;   // wraps on absurd lengths, as the original's int did
+        // Wraps at 32 bits on absurd lengths, as the framework's int did in practice.
+        std::uint32_t exponent = 0;
         for (; isDigit (charAt (digitsAt)); ++digitsAt)
             if (charAt (digitsAt) != '0' || exponent != 0)
-                exponent = exponent * 10u + (unsigned int) (charAt (digitsAt) - '0');
+                exponent = exponent * 10u + (std::uint32_t) (charAt (digitsAt) - '0');
 
-        const int signedExponent = extraExponent + (positive ? (int) exponent : -(int) exponent);
+        const auto wrapped = (std::int64_t) (std::int32_t) exponent;
+        const std::int64_t signedExponent = extraExponent + (positive ? wrapped : -wrapped);
         if (signedExponent < std::numeric_limits<double>::min_exponent10 - 1)
             return negative ? -0.0 : 0.0;
         if (signedExponent > std::numeric_limits<double>::max_exponent10 + 1)
@@ -458,7 +460,7 @@ double readNumber (std::string_view text) noexcept
             buffer[written++] = '-';
             negativeExponent = true;
         }
-        writeExponent (std::abs (signedExponent));
+        writeExponent ((int) std::abs (signedExponent));
     }
     else if (extraExponent > 0)
     {

@@ -1,7 +1,12 @@
 // The saved-state reader against the framework's XML reader and number
-// reader, which read every session saved so far: for generated documents and
-// numbers (well-formed and broken), the fuzzers' state inputs, the same
-// assignments bit for bit.
+// reader, which read every session saved so far: for generated documents
+// (well-formed and broken) and the fuzzers' state inputs, the same
+// assignments bit for bit; for generated numbers, the same doubles.
+//
+// In documents the framework's element texts are read by our number reader:
+// on an exponent of ten digits or more the framework's own overflows a signed
+// int (undefined behaviour, which the sanitizer builds stop on), and numbers
+// are compared with it on their own below.
 
 #include "dsp/ParameterTable.h"
 #include "state/StateDocument.h"
@@ -23,8 +28,8 @@ using Target = state::Assignment::Target;
 
 namespace
 {
-// How sessions were read: the framework's parser and its getAllSubText and
-// getDoubleValue, over the same unpacking.
+// How sessions were read: the framework's parser and its getAllSubText, over
+// the same unpacking.
 std::optional<std::vector<state::Assignment>> readWithTheFramework (const void* data, size_t size)
 {
     if (data == nullptr || size < 9)
@@ -53,7 +58,7 @@ std::optional<std::vector<state::Assignment>> readWithTheFramework (const void* 
         const auto subText = child->getAllSubText();
         for (int index = 0; index < numParameters; ++index)
             if (tag.equalsIgnoreCase (parameterTable[(size_t) index].stateTag))
-                assignments.push_back ({ Target::parameter, index, (float) subText.getDoubleValue(), 0 });
+                assignments.push_back ({ Target::parameter, index, (float) state::readNumber (subText.toStdString()), 0 });
         if (tag.equalsIgnoreCase ("idxMidiChannel"))
             assignments.push_back ({ Target::midiChannel, -1, 0.0f, parseIntegerText (subText.toRawUTF8()) });
         for (int index = 0; index < numParameters; ++index)
@@ -61,7 +66,7 @@ std::optional<std::vector<state::Assignment>> readWithTheFramework (const void* 
                 assignments.push_back ({ Target::midiController, index, 0.0f, parseIntegerText (subText.toRawUTF8()) });
         if (tag.equalsIgnoreCase ("idxGUI"))
         {
-            const float value = (float) subText.getDoubleValue();
+            const float value = (float) state::readNumber (subText.toStdString());
             if (std::isfinite (value))
             {
                 const double truncated = std::trunc ((double) value);
