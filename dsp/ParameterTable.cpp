@@ -49,7 +49,7 @@ float tempoNoteDelaySamples (int noteIndex, double bpm, double denominator, floa
 // is held to a million, so the loop's arithmetic can never overflow.
 float loopGainFor (float x) noexcept
 {
-    return std::clamp (x * 110.0f / 100.0f, -1.0e6f, 1.0e6f);
+    return std::clamp (x * parameterTable[kDelayFeedback].control.maximum / 100.0f, -1.0e6f, 1.0e6f);
 }
 
 float balanceTargetFor (float x) noexcept
@@ -59,13 +59,23 @@ float balanceTargetFor (float x) noexcept
 
 float highCutFrequencyFor (float x) noexcept
 {
-    const float power = (float) std::pow (11.0, (double) (1.0f - x));
-    return 500.0f + 1950.0f * (power - 1.0f);
+    const float power = (float) std::pow (HighCutLaw::base, (double) (1.0f - x));
+    return HighCutLaw::lowestHz + HighCutLaw::spanHz * (power - 1.0f);
+}
+
+double highCutNormalisedFor (double hz) noexcept
+{
+    return 1.0 - std::log ((hz - HighCutLaw::lowestHz) / HighCutLaw::spanHz + 1.0) / std::log (HighCutLaw::base);
 }
 
 float lowCutFrequencyFor (float x) noexcept
 {
-    return 480.0f * x + 20.0f;
+    return LowCutLaw::spanHz * x + LowCutLaw::lowestHz;
+}
+
+double lowCutNormalisedFor (double hz) noexcept
+{
+    return (hz - LowCutLaw::lowestHz) / LowCutLaw::spanHz;
 }
 
 float onePoleCoefficientFor (float cornerHz, float sampleRate) noexcept
@@ -76,7 +86,8 @@ float onePoleCoefficientFor (float cornerHz, float sampleRate) noexcept
 
 float outputGainFor (float x) noexcept
 {
-    const float levelDb = 100.0f * x - 90.0f;
+    const auto decibels = parameterTable[kGain].control;
+    const float levelDb = (decibels.maximum - decibels.minimum) * x + decibels.minimum;
     if (levelDb > -100.0f)
         return (float) std::min (std::pow (10.0, 0.05 * (double) levelDb), (double) std::numeric_limits<float>::max());
     return 0.0f;

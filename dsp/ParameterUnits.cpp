@@ -191,13 +191,10 @@ ParsedParameterValue rangedValue (const std::string& name, std::string_view text
     return snappedToLaw (toNormalised (v), v, law);
 }
 
-// The table's laws, inverted: the control's scale (percent of the loop gain,
-// which reaches 110 % at the top; percent; decibels) and the filter corners.
+// The controls' scales, inverted: percent of the loop gain, percent, decibels.
 double feedbackNormalised (double percent) { return normalisedFromControl (percent, parameterTable[kDelayFeedback].control); }
 double percentNormalised (double percent) { return normalisedFromControl (percent, parameterTable[kDryWet].control); }
 double gainNormalised (double db) { return normalisedFromControl (db, parameterTable[kGain].control); }
-double highCutNormalised (double hz) { return 1.0 - std::log ((hz - 500.0) / 1950.0 + 1.0) / std::log (11.0); }
-double lowCutNormalised (double hz) { return (hz - 20.0) / 480.0; }
 } // namespace
 
 ParsedParameterValue parseParameterValue (int index, std::string_view text, int modeInForce)
@@ -232,10 +229,11 @@ ParsedParameterValue parseParameterValue (int index, std::string_view text, int 
                                 [control] (float v) { return controlFromNormalised (v, control); });
         }
         case kHighCut:
-            return rangedValue (name, text, { { "hz", "Hz", 1.0 }, { "khz", "kHz", 1000.0 } }, 500.0, 20000.0, highCutNormalised,
-                                highCutFrequencyFor);
+            return rangedValue (name, text, { { "hz", "Hz", 1.0 }, { "khz", "kHz", 1000.0 } }, HighCutLaw::lowestHz,
+                                HighCutLaw::highestHz, highCutNormalisedFor, highCutFrequencyFor);
         case kLowCut:
-            return rangedValue (name, text, { { "hz", "Hz", 1.0 } }, 20.0, 500.0, lowCutNormalised, lowCutFrequencyFor);
+            return rangedValue (name, text, { { "hz", "Hz", 1.0 } }, LowCutLaw::lowestHz, LowCutLaw::highestHz,
+                                lowCutNormalisedFor, lowCutFrequencyFor);
         default:         return failure ("no such parameter");
     }
 }

@@ -1,7 +1,6 @@
 #include "editor/OptionGUI.h"
 
 #include "editor/Layout.h"
-#include "editor/VelmorAudioProcessorEditor.h"
 
 #include "plugin/VelmorAudioProcessor.h"
 
@@ -40,14 +39,15 @@ std::unique_ptr<juce::TextButton> makeButton (OptionGUI& page, const char* name,
 // "Feedback: CC 20", or "Feedback: N/A " while nothing is assigned.
 juce::String assignmentText (int parameter, int controller)
 {
-    const juce::String prefix (parameterTable[(size_t) parameter].optionsLabel);
+    const juce::String prefix (parameterTable[(size_t) parameter].caption);
     if (controller == -1)
         return prefix + ": N/A ";
     return prefix + ": CC " + juce::String (controller);
 }
 } // namespace
 
-OptionGUI::OptionGUI (VelmorAudioProcessor& processorIn)
+OptionGUI::OptionGUI (VelmorAudioProcessor& processorIn, std::function<void (bool)> setMidiLearnIn)
+    : setMidiLearn (std::move (setMidiLearnIn))
 {
     presetList = std::make_unique<juce::ComboBox> ("presetList");
     addAndMakeVisible (*presetList);
@@ -58,17 +58,18 @@ OptionGUI::OptionGUI (VelmorAudioProcessor& processorIn)
     presetList->addListener (this);
 
     midiChannel = makeLabel (*this, "midiChannel", "MIDI Channel", 13.0f);
-    labelDelayTime = makeLabel (*this, "labelDelayTime", "Time: N/A", 12.0f);
-    labelPingPong = makeLabel (*this, "labelPingPong", "L/R Cross: N/A", 12.0f);
-    labelGain = makeLabel (*this, "labelGain", "Gain: N/A", 12.0f);
-    labelHighPass = makeLabel (*this, "labelHighPass", "Low cut: N/A", 12.0f);
+    const auto placeholder = [] (int parameter) { return parameterTable[(size_t) parameter].optionsPlaceholder; };
+    labelDelayTime = makeLabel (*this, "labelDelayTime", placeholder (kDelayTime), 12.0f);
+    labelPingPong = makeLabel (*this, "labelPingPong", placeholder (kPingPong), 12.0f);
+    labelGain = makeLabel (*this, "labelGain", placeholder (kGain), 12.0f);
+    labelHighPass = makeLabel (*this, "labelHighPass", placeholder (kLowCut), 12.0f);
     unlearnButton = makeButton (*this, "unlearnButton", "Unlearn All");
-    labelDryWet = makeLabel (*this, "labelDryWet", "Output: N/A", 12.0f);
-    labelDelayFeedback = makeLabel (*this, "labelDelayFeedback", "Feedback: N/A", 12.0f);
-    labelLowPass = makeLabel (*this, "labelLowPass", "High cut: N/A", 12.0f);
-    labelBalance = makeLabel (*this, "labelBalance", "Input Balance: N/A", 12.0f);
+    labelDryWet = makeLabel (*this, "labelDryWet", placeholder (kDryWet), 12.0f);
+    labelDelayFeedback = makeLabel (*this, "labelDelayFeedback", placeholder (kDelayFeedback), 12.0f);
+    labelLowPass = makeLabel (*this, "labelLowPass", placeholder (kHighCut), 12.0f);
+    labelBalance = makeLabel (*this, "labelBalance", placeholder (kBalance), 12.0f);
     learnButton = makeButton (*this, "learnButton", "MIDI learn");
-    labelMode = makeLabel (*this, "labelMode", "Mode: N/A", 12.0f);
+    labelMode = makeLabel (*this, "labelMode", placeholder (kMode), 12.0f);
 
     setSize (layout::optionsPage.width, layout::optionsPage.height);
     processor = &processorIn;
@@ -107,19 +108,13 @@ void OptionGUI::resized()
 
 juce::Label* OptionGUI::assignmentLabelFor (int parameter) const
 {
-    switch (parameter)
-    {
-        case kDelayTime:     return labelDelayTime.get();
-        case kDelayFeedback: return labelDelayFeedback.get();
-        case kMode:          return labelMode.get();
-        case kBalance:       return labelBalance.get();
-        case kPingPong:      return labelPingPong.get();
-        case kHighCut:       return labelLowPass.get();
-        case kLowCut:        return labelHighPass.get();
-        case kDryWet:        return labelDryWet.get();
-        case kGain:          return labelGain.get();
-        default:             return nullptr;
-    }
+    // Each parameter's assignment, by parameter index.
+    static constexpr std::array<std::unique_ptr<juce::Label> OptionGUI::*, numParameters> labels {
+        &OptionGUI::labelDelayTime, &OptionGUI::labelDelayFeedback, &OptionGUI::labelMode,
+        &OptionGUI::labelBalance,   &OptionGUI::labelPingPong,      &OptionGUI::labelLowPass,
+        &OptionGUI::labelHighPass,  &OptionGUI::labelDryWet,        &OptionGUI::labelGain
+    };
+    return isParameterIndex (parameter) ? (this->*labels[(size_t) parameter]).get() : nullptr;
 }
 
 void OptionGUI::timerCallback()
@@ -140,8 +135,7 @@ void OptionGUI::buttonClicked (juce::Button* button)
     if (button == unlearnButton.get())
         processor->unlearnAll();
     else if (button == learnButton.get())
-        if (auto* editor = dynamic_cast<VelmorAudioProcessorEditor*> (getParentComponent()))
-            editor->setMidiLearn (learnButton->getToggleState());
+        setMidiLearn (learnButton->getToggleState());
 }
 
 void OptionGUI::switchLearningOffAndHide()

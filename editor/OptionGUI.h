@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class VelmorAudioProcessor;
 
 // The options page: MIDI learn on and off, "Unlearn All", the MIDI channel
@@ -14,7 +16,8 @@ class OptionGUI : public juce::Component,
                   public juce::Button::Listener
 {
 public:
-    explicit OptionGUI (VelmorAudioProcessor&);
+    // The learn button turns learning on and off through `setMidiLearn`.
+    OptionGUI (VelmorAudioProcessor&, std::function<void (bool learning)> setMidiLearn);
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -32,6 +35,7 @@ private:
     juce::Label* assignmentLabelFor (int parameter) const;
 
     VelmorAudioProcessor* processor = nullptr;
+    std::function<void (bool)> setMidiLearn;
     std::unique_ptr<juce::ComboBox> presetList;  // the MIDI channel selector
     std::unique_ptr<juce::Label> midiChannel;
     std::unique_ptr<juce::Label> labelDelayTime;

@@ -55,11 +55,10 @@ juce::String feedback (float p) { return controlValueText (selvane::kDelayFeedba
 juce::String gain (float p) { return controlValueText (selvane::kGain, p); }
 juce::String percent (float p) { return controlValueText (selvane::kDryWet, p); }
 
-// The panel prints the low cut's travel as 0..500 Hz.
+// The panel prints the low cut's travel from 0 Hz to the law's top.
 juce::String lowCut (float p)
 {
-    constexpr float printedScaleTopHz = 500.0f;
-    return truncated (p * printedScaleTopHz, selvane::parameterTable[selvane::kLowCut].unit);
+    return truncated (p * selvane::LowCutLaw::highestHz, selvane::parameterTable[selvane::kLowCut].unit);
 }
 
 juce::String highCut (float p)

@@ -182,7 +182,7 @@ VelmorAudioProcessorEditor::VelmorAudioProcessorEditor (VelmorAudioProcessor& p)
     buttonWelcome->setLookAndFeel (&altLookAndFeelTransparentButton);
     buttonSwitchGUI->setLookAndFeel (&altLookAndFeelTransparentButton);
 
-    optionGUI = std::make_unique<OptionGUI> (processor);
+    optionGUI = std::make_unique<OptionGUI> (processor, [this] (bool learning) { setMidiLearn (learning); });
     addChildComponent (*optionGUI);
     optionGUI->setTopLeftPosition (layout::optionsPage.x, layout::optionsPage.y);
 
@@ -273,19 +273,14 @@ int VelmorAudioProcessorEditor::getControlParameterIndex (juce::Component& compo
 
 juce::Slider* VelmorAudioProcessorEditor::sliderFor (int index) const
 {
-    switch (index)
-    {
-        case kDelayTime:     return sliderDelayTime.get();
-        case kDelayFeedback: return sliderDelayFeedback.get();
-        case kMode:          return sliderMode.get();
-        case kBalance:       return sliderBalance.get();
-        case kPingPong:      return sliderPingPong.get();
-        case kHighCut:       return sliderLowPass.get();
-        case kLowCut:        return sliderHighPass.get();
-        case kDryWet:        return sliderDryWet.get();
-        case kGain:          return sliderGain.get();
-        default:             return nullptr;
-    }
+    // Each parameter's control, by parameter index.
+    using Editor = VelmorAudioProcessorEditor;
+    static constexpr std::array<std::unique_ptr<juce::Slider> Editor::*, numParameters> controls {
+        &Editor::sliderDelayTime, &Editor::sliderDelayFeedback, &Editor::sliderMode,
+        &Editor::sliderBalance,   &Editor::sliderPingPong,      &Editor::sliderLowPass,
+        &Editor::sliderHighPass,  &Editor::sliderDryWet,        &Editor::sliderGain
+    };
+    return isParameterIndex (index) ? (this->*controls[(size_t) index]).get() : nullptr;
 }
 
 std::array<juce::Slider*, numParameters> VelmorAudioProcessorEditor::parameterSliders() const

@@ -20,16 +20,23 @@ const juce::Point<float> timeReel { layout::delayTimeKnob.centreX(), layout::del
 struct ControlRow
 {
     layout::Box slider;
-    const char* caption;
-    const char* lowEnd;
-    const char* highEnd;
+    juce::String caption;
+    juce::String lowEnd;
+    juce::String highEnd;
 };
 
-const ControlRow rows[] = { { layout::balanceSlider, "Input Balance", "L", "R" },
-                            { layout::pingPongSlider, "L/R Cross", "Direct", "Ping Pong" },
-                            { layout::lowCutSlider, "Low Cut", "0", "500 Hz" },
-                            { layout::highCutSlider, "High Cut", "20k", "500 Hz" },
-                            { layout::dryWetSlider, "Output", "Dry", "Wet" } };
+const char* caption (int parameter) { return selvane::parameterTable[(size_t) parameter].caption; }
+juce::String hertz (float hz) { return juce::String ((int) hz) + " Hz"; }
+juce::String kilohertz (float hz) { return juce::String ((int) (hz / 1000.0f)) + "k"; }
+
+// The cut rows' ends are the laws' ends; the low cut's scale is printed from 0.
+const ControlRow rows[] = {
+    { layout::balanceSlider, caption (selvane::kBalance), "L", "R" },
+    { layout::pingPongSlider, caption (selvane::kPingPong), "Direct", "Ping Pong" },
+    { layout::lowCutSlider, caption (selvane::kLowCut), "0", hertz (selvane::LowCutLaw::highestHz) },
+    { layout::highCutSlider, caption (selvane::kHighCut), kilohertz (selvane::HighCutLaw::highestHz), hertz (selvane::HighCutLaw::lowestHz) },
+    { layout::dryWetSlider, caption (selvane::kDryWet), "Dry", "Wet" }
+};
 
 // A row's band, relative to its slider's top: the caption above the thumb's
 // track, the scale's ticks and end words below everything a thumb covers
@@ -152,7 +159,7 @@ void drawGainColumn (juce::Graphics& g)
 {
     drawGroove (g, gainColumn);
 
-    // the fader's track from +10 dB to -90 dB; the read-out shows above it, inside the groove
+    // the fader's track over the gain's range; the read-out shows above it, inside the groove
     const float top = (float) layout::gainTravelTop, bottom = (float) layout::gainTravelBottom;
     const float x = std::floor (layout::gainThumbColumn);
     g.setColour (juce::Colours::black);
@@ -162,8 +169,11 @@ void drawGainColumn (juce::Graphics& g)
 
     // ticks and words to the left of everything the thumb covers
     g.setFont (font (Face::condensed, 10.0f));
-    for (auto [decibels, word] : { std::pair { 10.0f, "+10" }, std::pair { 0.0f, "0" }, std::pair { -90.0f, "-90" } })
+    const auto range = selvane::parameterTable[selvane::kGain].control;
+    const auto decibelWord = [] (float decibels) { return (decibels > 0.0f ? "+" : "") + juce::String ((int) decibels); };
+    for (float decibels : { range.maximum, 0.0f, range.minimum })
     {
+        const auto word = decibelWord (decibels);
         const float y = std::round (gainY (decibels));
         g.setColour (juce::Colours::white.withAlpha (0.4f));
         g.fillRect (19.0f, y - 1.0f, 3.0f, 2.0f);
@@ -212,7 +222,7 @@ void drawTag (juce::Graphics& g, juce::Rectangle<float> area, Colour colour, con
 void drawTags (juce::Graphics& g)
 {
     drawTag (g, { 229.0f, 151.0f, 44.0f, 16.0f }, teal, "FdBack");
-    drawTag (g, { 528.0f, 151.0f, 35.0f, 16.0f }, tagCrimson, "Time");
+    drawTag (g, { 528.0f, 151.0f, 35.0f, 16.0f }, tagCrimson, caption (selvane::kDelayTime));
 }
 
 // The maker's initials as a small bar logo.

@@ -71,6 +71,7 @@ std::string presetListing()
 
 std::string renderUsage()
 {
+    const auto loopGainTop = std::to_string ((int) selvane::parameterTable[selvane::kDelayFeedback].control.maximum);
     return "usage: selvane-render [options] INPUT.wav OUTPUT.wav\n"
            "       selvane-render --demo [options] OUTPUT.wav\n"
            "\n"
@@ -82,7 +83,7 @@ std::string renderUsage()
            "                      0..1 or a value with its unit:\n"
            "                        DelayTime=375ms, DelayTime=1.2s (within the mode in force),\n"
            "                        DelayTime=1/8d (a note: switches to the synced mode),\n"
-           "                        Mode=short|medium|long|sync, DelayFeedback=60% (up to 110%),\n"
+           "                        Mode=short|medium|long|sync, DelayFeedback=60% (up to " + loopGainTop + "%),\n"
            "                        PingPong=100%, Balance=25%, DryWet=30%, HighCut=5kHz, LowCut=120Hz,\n"
            "                        Gain=-6dB\n"
            "  --preset NAME|FILE  start from a factory preset (see --list-presets) or a preset file\n"
