@@ -70,7 +70,8 @@ enum DelayMode
     modeShort = 0,
     modeMedium = 1,
     modeLong = 2,
-    modeSync = 3
+    modeSync = 3,
+    numDelayModes
 };
 
 struct ModeRange

@@ -1,12 +1,13 @@
 #include "editor/AltLookAndFeel.h"
 
 #include "BinaryData.h"
+#include "editor/Layout.h"
 #include "editor/Pictures.h"
 
 namespace
 {
-constexpr int filmstripFrameSize = 70;
-constexpr float filmstripLastFrame = 126.0f;
+constexpr int filmstripFrameSize = layout::Filmstrip::frameSize;
+constexpr float filmstripLastFrame = (float) (layout::Filmstrip::numFrames - 1);
 
 bool isHorizontal (juce::Slider::SliderStyle style)
 {
@@ -163,7 +164,7 @@ void AltLookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int width, i
 int AltLookAndFeel::filmstripSourceRow (float position)
 {
     const float frame = juce::jlimit (0.0f, filmstripLastFrame, std::floor (position * filmstripLastFrame));
-    return (int) (frame * 70.0);
+    return (int) (frame * (double) filmstripFrameSize);
 }
 
 // On a scaled screen the strip's 2x partner: the same frame, twice the pixels.

@@ -43,7 +43,7 @@ public:
     // ones at x = `right`.
     static void drawLearnBrackets (juce::Graphics&, float arm, float right, float bottom);
 
-    // Draws frame floor(position x 126) of a 127-frame, 70-pixel filmstrip scaled into 0, 0, width, height.
+    // Draws frame floor(position x (frames - 1)) of a reel's filmstrip (layout::Filmstrip) scaled into 0, 0, width, height.
     static void drawFilmstripFrame (juce::Graphics&, const juce::Image& strip, float position, int width, int height);
     static int filmstripSourceRow (float position);
 

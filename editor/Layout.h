@@ -1,11 +1,14 @@
 #pragma once
 
+#include "dsp/ParameterTable.h"
+
 #include <array>
 
-// The editor's geometry: where each part of the 620 x 305 window sits. The
-// editor places its components here, the artwork generator draws each
-// feature of the backgrounds under the control it belongs to, and the
-// snapshot tool and the tests read the same boxes.
+// The editor's geometry: where each part of its window, the options page and
+// the welcome page sits. The editor and its pages place their components
+// here, the artwork generator draws each feature of the backgrounds under the
+// control it belongs to, and the snapshot tool and the tests read the same
+// boxes.
 namespace layout
 {
 struct Box
@@ -21,9 +24,18 @@ struct Box
 constexpr int editorWidth = 620;
 constexpr int editorHeight = 305;
 
+// A reel's picture: a filmstrip of square frames one under the other, the
+// knob's travel from its lowest to its highest value.
+struct Filmstrip
+{
+    static constexpr int frameSize = 70;
+    static constexpr int numFrames = 127;
+    static constexpr int height = frameSize * numFrames;
+};
+
 // The reels: the feedback knob on the left, the delay-time knob on the right.
-constexpr Box feedbackKnob { 295, 124, 70, 70 };
-constexpr Box delayTimeKnob { 446, 124, 70, 70 };
+constexpr Box feedbackKnob { 295, 124, Filmstrip::frameSize, Filmstrip::frameSize };
+constexpr Box delayTimeKnob { 446, 124, Filmstrip::frameSize, Filmstrip::frameSize };
 constexpr Box feedbackReadout { 307, 199, 47, 18 };
 constexpr Box delayTimeReadout { 459, 199, 47, 18 };
 
@@ -33,7 +45,7 @@ constexpr Box rangeLongestLabel { 505, 199, 48, 18 };
 
 // The four mode tabs (short, medium, long, sync) and, over them while MIDI
 // learn is on, the mode's own control.
-constexpr std::array<Box, 4> modeButtons { { { 569, 177, 53, 18 }, { 569, 197, 53, 18 }, { 569, 217, 53, 18 }, { 569, 237, 53, 18 } } };
+constexpr std::array<Box, selvane::numDelayModes> modeButtons { { { 569, 177, 53, 18 }, { 569, 197, 53, 18 }, { 569, 217, 53, 18 }, { 569, 237, 53, 18 } } };
 constexpr Box modeControl { 566, 175, 54, 82 };
 
 constexpr Box oscilloscope { 286, 224, 236, 83 };
@@ -77,4 +89,35 @@ constexpr Box gearButton { 593, 6, 18, 18 };
 
 // The options page opens below the gear.
 constexpr Box optionsPage { 300, 30, 320, 82 };
+
+// The options page's parts, in the page's own coordinates, and the shade it
+// casts over the editor around it.
+namespace options
+{
+constexpr Box shade { -59, -31, 616, 221 };
+constexpr Box learnButton { 11, 2, 68, 17 };
+constexpr Box unlearnButton { 11, 25, 68, 17 };
+constexpr Box channelCaption { 8, 43, 74, 24 };
+constexpr Box channelSelector { 11, 62, 68, 16 };
+// Each parameter's assignment, by parameter index.
+constexpr std::array<Box, selvane::numParameters> assignments { {
+    { 226, 17, 116, 24 },  // DelayTime
+    { 226, -4, 102, 24 },  // DelayFeedback
+    { 253, 59, 68, 24 },   // Mode
+    { 94, -4, 114, 24 },   // Balance
+    { 94, 17, 82, 24 },    // PingPong
+    { 94, 59, 82, 24 },    // HighCut
+    { 94, 38, 82, 24 },    // LowCut
+    { 226, 38, 98, 24 },   // DryWet
+    { 184, 59, 82, 24 },   // Gain
+} };
+} // namespace options
+
+// The welcome page covers the whole window: a click anywhere closes it.
+namespace welcome
+{
+constexpr Box panel { 200, 19, 220, 280 };
+constexpr Box title { 221, 90, 176, 24 };
+constexpr Box link { 225, 257, 169, 22 };
+} // namespace welcome
 } // namespace layout

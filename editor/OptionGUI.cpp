@@ -86,24 +86,21 @@ OptionGUI::OptionGUI (VelmorAudioProcessor& processorIn, std::function<void (boo
 void OptionGUI::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colour (0xd4000000));
-    g.fillRect (-59, -31, 616, 221);
+    const auto shade = layout::options::shade;
+    g.fillRect (shade.x, shade.y, shade.width, shade.height);
 }
 
 void OptionGUI::resized()
 {
-    presetList->setBounds (11, 62, 68, 16);
-    midiChannel->setBounds (8, 43, 74, 24);
-    labelDelayTime->setBounds (226, 17, 116, 24);
-    labelPingPong->setBounds (94, 17, 82, 24);
-    labelGain->setBounds (184, 59, 82, 24);
-    labelHighPass->setBounds (94, 38, 82, 24);
-    unlearnButton->setBounds (11, 25, 68, 17);
-    labelDryWet->setBounds (226, 38, 98, 24);
-    labelDelayFeedback->setBounds (226, -4, 102, 24);
-    labelLowPass->setBounds (94, 59, 82, 24);
-    labelBalance->setBounds (94, -4, 114, 24);
-    learnButton->setBounds (11, 2, 68, 17);
-    labelMode->setBounds (253, 59, 68, 24);
+    const auto place = [] (juce::Component& component, layout::Box box) {
+        component.setBounds (box.x, box.y, box.width, box.height);
+    };
+    place (*presetList, layout::options::channelSelector);
+    place (*midiChannel, layout::options::channelCaption);
+    place (*unlearnButton, layout::options::unlearnButton);
+    place (*learnButton, layout::options::learnButton);
+    for (int parameter = 0; parameter < numParameters; ++parameter)
+        place (*assignmentLabelFor (parameter), layout::options::assignments[(size_t) parameter]);
 }
 
 juce::Label* OptionGUI::assignmentLabelFor (int parameter) const

@@ -291,7 +291,7 @@ std::array<juce::Slider*, numParameters> VelmorAudioProcessorEditor::parameterSl
     return sliders;
 }
 
-std::array<juce::Button*, 4> VelmorAudioProcessorEditor::modeButtons() const
+std::array<juce::Button*, numDelayModes> VelmorAudioProcessorEditor::modeButtons() const
 {
     return { buttonModeShort.get(), buttonModeMedium.get(), buttonModeLong.get(), buttonModeSync.get() };
 }
@@ -340,7 +340,7 @@ void VelmorAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
 void VelmorAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
     const auto modes = modeButtons();
-    for (int mode = 0; mode < 4; ++mode)
+    for (int mode = 0; mode < numDelayModes; ++mode)
     {
         if (button != modes[(size_t) mode])
             continue;
@@ -417,7 +417,7 @@ void VelmorAudioProcessorEditor::timerCallback()
 
     const auto modes = modeButtons();
     int hoveredMode = -1;
-    for (int mode = 0; mode < 4 && hoveredMode < 0; ++mode)
+    for (int mode = 0; mode < numDelayModes && hoveredMode < 0; ++mode)
         if (modes[(size_t) mode]->isMouseOverOrDragging())
             hoveredMode = mode;
     if (hoveredMode >= 0)

@@ -8,7 +8,7 @@
 
 #include "plugin/VelmorAudioProcessor.h"
 
-// The plug-in's window: a 620 x 305 cassette whose reels are the delay-time
+// The plug-in's window: a cassette (editor/Layout.h) whose reels are the delay-time
 // and feedback knobs, six value controls down the left, four mode tabs, the
 // waveform strip, and hot spots for the welcome page, the background picture
 // and the options page. It writes parameters through the host-notifying path
@@ -43,7 +43,7 @@ private:
     // editor examines them, and the four mode buttons.
     juce::Slider* sliderFor (int parameterIndex) const;
     std::array<juce::Slider*, selvane::numParameters> parameterSliders() const;
-    std::array<juce::Button*, 4> modeButtons() const;
+    std::array<juce::Button*, selvane::numDelayModes> modeButtons() const;
     int parameterIndexOf (const juce::Slider*) const;
     selvane::ControlRange controlRangeOf (int parameterIndex) const;
     double parameterValueFor (const juce::Slider&, int index) const;

@@ -1,5 +1,6 @@
 #include "editor/WelcomeGUI.h"
 
+#include "editor/Layout.h"
 #include "editor/Pictures.h"
 #include "PluginIdentity.h"
 
@@ -37,7 +38,7 @@ WelcomeGUI::WelcomeGUI()
 
     panelImage = pictures::get (pictures::Id::welcomePanel);
 
-    setSize (620, 305);
+    setSize (layout::editorWidth, layout::editorHeight);
     closeButton->setLookAndFeel (&transparentLookAndFeel);
     hyperlinkButton->setFont (juce::Font (14.0f, juce::Font::plain), true, juce::Justification::centred);
 }
@@ -45,14 +46,18 @@ WelcomeGUI::WelcomeGUI()
 void WelcomeGUI::paint (juce::Graphics& g)
 {
     const auto picture = pictures::forContext (g, panelImage);
-    g.drawImage (picture, 200, 19, 220, 280, 0, 0, picture.getWidth(), picture.getHeight());
+    const auto panel = layout::welcome::panel;
+    g.drawImage (picture, panel.x, panel.y, panel.width, panel.height, 0, 0, picture.getWidth(), picture.getHeight());
 }
 
 void WelcomeGUI::resized()
 {
-    labelTitle->setBounds (221, 90, 176, 24);
-    closeButton->setBounds (0, 0, 620, 305);
-    hyperlinkButton->setBounds (225, 257, 169, 22);
+    const auto place = [] (juce::Component& component, layout::Box box) {
+        component.setBounds (box.x, box.y, box.width, box.height);
+    };
+    place (*labelTitle, layout::welcome::title);
+    closeButton->setBounds (getLocalBounds());
+    place (*hyperlinkButton, layout::welcome::link);
 }
 
 void WelcomeGUI::buttonClicked (juce::Button* button)

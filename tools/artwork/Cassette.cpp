@@ -1,4 +1,4 @@
-// The two 620 x 305 editor backgrounds. Controls, hot spots and read-outs of
+// The two editor backgrounds (editor/Layout.h). Controls, hot spots and read-outs of
 // the editor sit on top of them, so every feature here is placed where the
 // editor puts the matching control.
 

@@ -1,15 +1,17 @@
-// The reel knobs: 127 frames of a silver, knurled dial with a coloured
+// The reel knobs: filmstrips (layout::Filmstrip) of a silver, knurled dial with a coloured
 // pointer turning clockwise from 125 degrees left of straight up to 125
 // degrees right of it.
 
 #include "tools/artwork/Artwork.h"
 
+#include "editor/Layout.h"
+
 namespace artwork
 {
 namespace
 {
-constexpr int frameSize = 70;
-constexpr int numFrames = 127;
+constexpr int frameSize = layout::Filmstrip::frameSize;
+constexpr int numFrames = layout::Filmstrip::numFrames;
 constexpr float centre = 35.0f;
 constexpr float dialRadius = 29.0f;
 constexpr float travelDegrees = 125.0f;

@@ -40,12 +40,14 @@ bool writePictures (const juce::File& dir)
         int size = 0;
         const char* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
         auto image = juce::ImageCache::getFromMemory (data, size);
-        if (image.getHeight() == 8890)
+        using layout::Filmstrip;
+        if (image.getHeight() == Filmstrip::height)
         {
-            juce::Image frames (juce::Image::ARGB, 70 * 5, 70, true);
+            constexpr int size = Filmstrip::frameSize, lastFrame = Filmstrip::numFrames - 1;
+            juce::Image frames (juce::Image::ARGB, size * 5, size, true);
             juce::Graphics g (frames);
             for (int k = 0; k < 5; ++k)
-                g.drawImage (image, 70 * k, 0, 70, 70, 0, 70 * (k * 126 / 4), 70, 70);
+                g.drawImage (image, size * k, 0, size, size, 0, size * (k * lastFrame / 4), size, size);
             image = frames;
         }
         ok = ok && writePng (image, dir.getChildFile (name + ".png"));
