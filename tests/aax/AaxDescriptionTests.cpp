@@ -1,6 +1,7 @@
 #include "host/aax/AaxEffect.h"
 #include "host/aax/AcfExports.h"
 
+#include "PluginIdentity.h"
 #include "plugin/VelmorAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -189,9 +190,14 @@ TEST (AaxDescription, DescribesTheEffectItsThreeLayoutsAndItsPackage)
                                         "proc AAX_ProcPtrID_Create_EffectParameters" };
     for (const auto& calls : { componentCalls (0, 0x10002, 0x10002), componentCalls (1, 1, 0x10002), componentCalls (2, 1, 1) })
         expected.insert (expected.end(), calls.begin(), calls.end());
-    for (const char* tail : { "effect 'com.Orvelle.Selvane' with its descriptor", "manufacturer 'Orvelle'",
-                              "package name 'OV - Selvane'", "package name 'Selvane'", "package version 0x10100" })
-        expected.emplace_back (tail);
+    using namespace selvane::identity;
+    std::ostringstream packageVersion;
+    packageVersion << "package version 0x" << std::hex << versionCode;
+    for (const std::string tail : { "effect '" + std::string (aaxIdentifier) + "' with its descriptor",
+                                    "manufacturer '" + std::string (manufacturer) + "'",
+                                    "package name '" + std::string (description) + "'", "package name '" + std::string (name) + "'",
+                                    packageVersion.str() })
+        expected.push_back (tail);
 
     EXPECT_EQ (collection.recorder.calls, expected);
     ASSERT_EQ (collection.descriptor->components.size(), 3u);
@@ -295,14 +301,15 @@ TEST (AcfExports, RegisterThePluginAndReportTheSdkVersion)
     std::unique_ptr<IACFPluginDefinition> owned (definition);
     auto* plugin = dynamic_cast<selvane::aax::PluginDefinition*> (definition);
     ASSERT_NE (plugin, nullptr);
-    ASSERT_EQ (plugin->effects.count ("com.Orvelle.Selvane"), 1u);
-    const auto& effect = plugin->effects.at ("com.Orvelle.Selvane");
-    EXPECT_EQ (effect.names, (std::vector<std::string> { "OV - Selvane", "Selvane" }));
+    using namespace selvane::identity;
+    ASSERT_EQ (plugin->effects.count (aaxIdentifier), 1u);
+    const auto& effect = plugin->effects.at (aaxIdentifier);
+    EXPECT_EQ (effect.names, (std::vector<std::string> { description, name }));
     EXPECT_EQ (effect.category, AAX_ePlugInCategory_Delay);
     ASSERT_EQ (effect.components.size(), 3u);
     EXPECT_EQ (effect.components[2].properties.at (AAX_eProperty_InputStemFormat), (int) AAX_eStemFormat_Mono);
-    EXPECT_EQ (plugin->manufacturer, "Orvelle");
-    EXPECT_EQ (plugin->packageVersion, 0x10100u);
+    EXPECT_EQ (plugin->manufacturer, manufacturer);
+    EXPECT_EQ (plugin->packageVersion, versionCode);
 
     EXPECT_EQ (ACFRegisterPlugin (nullptr, nullptr), ACF_E_POINTER);
 

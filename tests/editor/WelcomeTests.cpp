@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "PluginIdentity.h"
+
 #include "editor/WelcomeGUI.h"
 
 using namespace testing_support;
@@ -19,7 +21,7 @@ TEST (WelcomePage, LaysOutTitleCloseButtonAndLink)
     EXPECT_EQ (page.getBounds(), juce::Rectangle<int> (0, 0, 620, 305));
     auto* title = child<juce::Label> (page, "labelTitle");
     ASSERT_NE (title, nullptr);
-    EXPECT_EQ (title->getText(), "SELVANE v1.1");
+    EXPECT_EQ (title->getText(), juce::String ("SELVANE v") + selvane::identity::versionShort);
     EXPECT_EQ (title->getBounds(), juce::Rectangle<int> (221, 90, 176, 24));
     auto* close = child<juce::TextButton> (page, "closeButton");
     ASSERT_NE (close, nullptr);

@@ -2,6 +2,7 @@
 // classes and checks what a DAW sees and hears.
 
 #include "HostTestSupport.h"
+#include "PluginIdentity.h"
 #include "support/AudioTestHelpers.h"
 #include "support/PresetValues.h"
 
@@ -140,8 +141,8 @@ TEST_P (Hosted, IsFoundUnderItsNameAndMaker)
         if (f->getName() == GetParam().name)
             f->findAllTypesForFile (found, GetParam().location);
     ASSERT_EQ (found.size(), 1);
-    EXPECT_EQ (found[0]->name, "Selvane");
-    EXPECT_EQ (found[0]->manufacturerName, "Orvelle");
+    EXPECT_EQ (found[0]->name, selvane::identity::name);
+    EXPECT_EQ (found[0]->manufacturerName, selvane::identity::manufacturer);
     EXPECT_FALSE (found[0]->isInstrument);
     if (juce::String (GetParam().name) == "VST")
         EXPECT_EQ (found[0]->uniqueId, ('O' << 24) | ('v' << 16) | ('S' << 8) | 'e');

@@ -1,6 +1,7 @@
 // Drives the built VST 2.x library the way the oldest hosts do: dlopen, the
 // exported entry point with our own host callback, and raw dispatcher calls.
 
+#include "PluginIdentity.h"
 #include "support/PresetValues.h"
 #include "support/TestRandom.h"
 
@@ -238,7 +239,7 @@ TEST_F (RawVst2, EffectRecordDescribesTheEcho)
     EXPECT_EQ (effect->numParams, 9);
     EXPECT_EQ (effect->numPrograms, 1);
     EXPECT_EQ (effect->uniqueID, ('O' << 24) | ('v' << 16) | ('S' << 8) | 'e');
-    EXPECT_EQ (effect->version, 110);
+    EXPECT_EQ (effect->version, selvane::identity::vst2Version);
     EXPECT_EQ (effect->initialDelay, 0);
     EXPECT_NE (effect->flags & effFlagsHasEditor, 0);
     EXPECT_NE (effect->flags & effFlagsCanReplacing, 0);
@@ -250,10 +251,10 @@ TEST_F (RawVst2, EffectRecordDescribesTheEcho)
 TEST_F (RawVst2, DispatcherAnswersIdentityQueries)
 {
     ASSERT_NE (open(), nullptr);
-    EXPECT_EQ (text (effGetEffectName), "Selvane");
-    EXPECT_EQ (text (effGetVendorString), "Orvelle");
-    EXPECT_EQ (text (effGetProductString), "Selvane");
-    EXPECT_EQ (dispatch (effGetVendorVersion), 110);
+    EXPECT_EQ (text (effGetEffectName), selvane::identity::name);
+    EXPECT_EQ (text (effGetVendorString), selvane::identity::manufacturer);
+    EXPECT_EQ (text (effGetProductString), selvane::identity::name);
+    EXPECT_EQ (dispatch (effGetVendorVersion), selvane::identity::vst2Version);
     EXPECT_EQ (dispatch (effGetPlugCategory), kPlugCategEffect);
     EXPECT_EQ (dispatch (effGetVstVersion), 2400);
     EXPECT_EQ (text (effGetProgramNameIndexed, 0), "default");

@@ -3,10 +3,16 @@
 # error in it, and lv2info shows what hosts file and list the plug-in by: a
 # delay plug-in by its maker, with a licence and the nine parameters as
 # control ports at their defaults.
-#   validate-lv2-bundle.sh BUNDLE URI SELVANE_RENDER
-# (the renderer lists the parameters' names and defaults).
+#   validate-lv2-bundle.sh BUNDLE URI SELVANE_RENDER IDENTITY_SH
+# (the renderer lists the parameters' names and defaults; IDENTITY_SH is the
+# build's generated identity.sh).
 set -u
 bundle="$1"; uri="$2"; render="$3"
+. "$4"
+# LV2's version: minor major x 100 + minor x 10 (what VST 2.x hosts see, less
+# the patch), micro twice the patch.
+minor=$((SELVANE_VERSION_MAJOR * 100 + SELVANE_VERSION_MINOR * 10))
+micro=$((SELVANE_VERSION_PATCH * 2))
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
@@ -31,15 +37,15 @@ trap 'rm -rf "$lv2path"' EXIT
 ln -s "$(cd "$bundle" && pwd)" "$lv2path/Selvane.lv2"
 info=$(LV2_PATH="$lv2path:/usr/lib/lv2" lv2info "$uri" 2>&1) || { fail "lv2info does not find $uri:"; echo "$info"; exit 1; }
 field() { printf '%s\n' "$info" | sed -n "s/^\t$1: *//p" | head -1; }
-[ "$(field Name)" = "Selvane" ] || fail "name '$(field Name)'"
+[ "$(field Name)" = "$SELVANE_NAME" ] || fail "name '$(field Name)'"
 [ "$(field Class)" = "Delay Plugin" ] || fail "class '$(field Class)', expected Delay Plugin"
-[ "$(field Author)" = "Orvelle" ] || fail "author '$(field Author)'"
+[ "$(field Author)" = "$SELVANE_MANUFACTURER" ] || fail "author '$(field Author)'"
 printf '%s\n' "$info" | grep -q 'Author Email' && fail "an author email is shown: $(field 'Author Email')"
 echo "lv2info: $(field Name), class $(field Class), author $(field Author), homepage $(field 'Author Homepage')"
 
 grep -q 'doap:license <https://' "$bundle/dsp.ttl" || fail "no licence in dsp.ttl"
-grep -q 'lv2:minorVersion 110 ;' "$bundle/dsp.ttl" || fail "minor version is not 110"
-grep -q 'lv2:microVersion 0 ;' "$bundle/dsp.ttl" || fail "micro version is not 0"
+grep -q "lv2:minorVersion $minor ;" "$bundle/dsp.ttl" || fail "minor version is not $minor"
+grep -q "lv2:microVersion $micro ;" "$bundle/dsp.ttl" || fail "micro version is not $micro"
 
 # Each parameter is a control input port with its default, as lv2info lists it.
 parameters=$("$render" --list-parameters) || { echo "FAIL: $render --list-parameters"; exit 1; }

@@ -1,5 +1,7 @@
 #include "ProcessorTestHelpers.h"
 
+#include "PluginIdentity.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,7 @@ using namespace testing_support;
 TEST (ParameterModel, NewInstanceIdentifiesItselfAsHostsExpect)
 {
     VelmorAudioProcessor p;
-    EXPECT_EQ (p.getName(), "Selvane");
+    EXPECT_EQ (p.getName(), selvane::identity::name);
     EXPECT_EQ (p.getNumParameters(), 9);
     EXPECT_EQ (p.getParameters().size(), 9);
     const float defaults[] = { 0.0f, 0.5f, 0.33f, 0.5f, 0.0f, 0.0f, 0.0f, 0.5f, 0.9f };
