@@ -18,15 +18,18 @@ configure: setup
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The loop of seconds while changing code: the engine, processor, editor and
-# AAX-layer unit tests, built and run (ctest -L unit). No set-up step: run
-# make test (or make configure) once first.
-UNIT_TEST_TARGETS = selvane-dsp-tests selvane-state-tests selvane-processor-tests selvane-editor-tests selvane-aax-tests \
-	selvane-allocation-tests selvane-concurrency-tests
+# The loop of seconds while changing code: the unit tests (ctest -L unit),
+# built and run, those of the framework-free core (dsp/, state/: ctest -L core)
+# first, before anything of JUCE is built. No set-up step: run make test (or
+# make configure) once first.
+UNIT_TEST_TARGETS = $(shell grep -v '^\#' tests/unit-tests.list)
+CORE_TEST_TARGETS = selvane-dsp-tests selvane-state-tests
 check:
 	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then $(MAKE) configure; fi
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(CORE_TEST_TARGETS)
+	ctest --test-dir $(BUILD_DIR) -L core --output-on-failure -j $(JOBS)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(UNIT_TEST_TARGETS)
-	ctest --test-dir $(BUILD_DIR) -L unit --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) -L unit -LE core --output-on-failure -j $(JOBS)
 
 demo: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target selvane-render

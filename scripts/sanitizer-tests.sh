@@ -25,8 +25,11 @@ case "$kind" in
     ;;
   address)
     configure build-asan address,undefined
-    tests=(selvane-dsp-tests selvane-state-tests selvane-processor-tests selvane-editor-tests selvane-aax-tests selvane-render-tests
-           selvane-raw-vst2-tests)
+    # The unit tests but the allocation test (it replaces the allocator the
+    # sanitizer needs) and the concurrency test (ThreadSanitizer's), then the
+    # renderer's and the raw VST 2.x host's.
+    mapfile -t tests < <(grep -v -e '^#' -e selvane-allocation-tests -e selvane-concurrency-tests tests/unit-tests.list)
+    tests+=(selvane-render-tests selvane-raw-vst2-tests)
     cmake --build build-asan -j "$jobs" --target "${tests[@]}" selvane-render selvane-host-tests
     export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1"
     export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=1"
