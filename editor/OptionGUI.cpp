@@ -78,7 +78,7 @@ OptionGUI::OptionGUI (VelmorAudioProcessor& processorIn, std::function<void (boo
     presetList->addItem ("All", 1);
     for (int channel = 1; channel <= 16; ++channel)
         presetList->addItem (juce::String (channel), channel + 1);
-    presetList->setSelectedItemIndex (processor->idxMidiChannel.load());  // asynchronous notification
+    presetList->setSelectedItemIndex (processor->settings.idxMidiChannel.load());  // asynchronous notification
 
     startTimer (20);
 }
@@ -117,14 +117,14 @@ juce::Label* OptionGUI::assignmentLabelFor (int parameter) const
 void OptionGUI::timerCallback()
 {
     for (int parameter = 0; parameter < numParameters; ++parameter)
-        assignmentLabelFor (parameter)->setText (assignmentText (parameter, processor->midiMap[(size_t) parameter].load()),
+        assignmentLabelFor (parameter)->setText (assignmentText (parameter, processor->settings.midiMap[(size_t) parameter].load()),
                                                  juce::dontSendNotification);
 }
 
 void OptionGUI::comboBoxChanged (juce::ComboBox* box)
 {
     if (box == presetList.get())
-        processor->idxMidiChannel.store (presetList->getSelectedItemIndex());
+        processor->settings.idxMidiChannel.store (presetList->getSelectedItemIndex());
 }
 
 void OptionGUI::buttonClicked (juce::Button* button)

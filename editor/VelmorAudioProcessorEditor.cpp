@@ -200,7 +200,7 @@ VelmorAudioProcessorEditor::VelmorAudioProcessorEditor (VelmorAudioProcessor& p)
 
     sliderMode->setVisible (false);
 
-    backgroundIndex = processor.idxGUI.load (std::memory_order_relaxed);
+    backgroundIndex = processor.settings.idxGUI.load (std::memory_order_relaxed);
     if (backgroundIndex == 1)
         backgroundImage = backgroundPicture (1);
 
@@ -369,7 +369,7 @@ void VelmorAudioProcessorEditor::switchBackground()
 {
     // Written as a comparison, not as "index + 1 > 1": a stored index may be any int.
     backgroundIndex = backgroundIndex >= 1 ? 0 : backgroundIndex + 1;
-    processor.idxGUI.store (backgroundIndex);
+    processor.settings.idxGUI.store (backgroundIndex);
     backgroundImage = backgroundPicture (backgroundIndex);
     repaint();
 }

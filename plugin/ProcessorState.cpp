@@ -20,13 +20,13 @@ void VelmorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     for (int index = 0; index < numParameters; ++index)
         values[(size_t) index] = engine.getParameter (index);
 
-    state::Settings settings;
+    state::Settings saved;
     for (int index = 0; index < numParameters; ++index)
-        settings.midiMap[(size_t) index] = midiMap[(size_t) index].load (relaxed);
-    settings.midiChannel = idxMidiChannel.load (relaxed);
-    settings.background = idxGUI.load (relaxed);
+        saved.midiMap[(size_t) index] = settings.midiMap[(size_t) index].load (relaxed);
+    saved.midiChannel = settings.idxMidiChannel.load (relaxed);
+    saved.background = settings.idxGUI.load (relaxed);
 
-    const auto block = state::wrap (state::documentText (values, settings));
+    const auto block = state::wrap (state::documentText (values, saved));
     destData.replaceAll (block.data(), block.size());
 }
 
@@ -42,9 +42,9 @@ void VelmorAudioProcessor::setStateInformation (const void* data, int sizeInByte
         switch (assignment.target)
         {
             case Target::parameter:      setParameter (assignment.parameter, assignment.value); break;
-            case Target::midiChannel:    idxMidiChannel.store (assignment.integer, relaxed); break;
-            case Target::midiController: midiMap[(size_t) assignment.parameter].store (assignment.integer, relaxed); break;
-            case Target::background:     idxGUI.store (assignment.integer, relaxed); break;
+            case Target::midiChannel:    settings.idxMidiChannel.store (assignment.integer, relaxed); break;
+            case Target::midiController: settings.midiMap[(size_t) assignment.parameter].store (assignment.integer, relaxed); break;
+            case Target::background:     settings.idxGUI.store (assignment.integer, relaxed); break;
         }
     }
 

@@ -56,7 +56,7 @@ VelmorAudioProcessor::VelmorAudioProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    for (auto& entry : midiMap)
+    for (auto& entry : settings.midiMap)
         entry.store (-1, relaxed);
 
     for (int i = 0; i < numParameters; ++i)
@@ -176,7 +176,7 @@ void VelmorAudioProcessor::requestEditorRefresh() { editorNeedsRefresh.store (tr
 
 void VelmorAudioProcessor::unlearnAll()
 {
-    for (auto& entry : midiMap)
+    for (auto& entry : settings.midiMap)
         entry.store (-1, relaxed);
 }
 
@@ -259,14 +259,14 @@ void VelmorAudioProcessor::handleMidiControllers (const juce::MidiBuffer& midiMe
 
 void VelmorAudioProcessor::handleControlChange (int channel, int controller, int value)
 {
-    const int channelFilter = idxMidiChannel.load (relaxed);
+    const int channelFilter = settings.idxMidiChannel.load (relaxed);
     if (channelFilter != 0 && channelFilter != channel)
         return;
 
     const float linearValue = (float) value / 127.0f;
 
     for (int index = 0; index < numParameters; ++index)
-        if (midiMap[(size_t) index].load (relaxed) == controller)
+        if (settings.midiMap[(size_t) index].load (relaxed) == controller)
             setParameterNotifyingHost (index, index == kGain ? gainParameterForController (value) : linearValue);
 
     if (midiLearnActive.load (relaxed))
@@ -274,7 +274,7 @@ void VelmorAudioProcessor::handleControlChange (int channel, int controller, int
         const int target = midiLearnTarget.load (relaxed);  // read once: the same target for both steps
         if (isParameterIndex (target))
         {
-            midiMap[(size_t) target].store (controller, relaxed);
+            settings.midiMap[(size_t) target].store (controller, relaxed);
             setParameterNotifyingHost (target, linearValue);
         }
     }

@@ -106,12 +106,18 @@ public:
     std::atomic<int>& syncNoteIndex = engine.syncNoteIndex;
     std::atomic<bool> midiLearnActive { false };
     std::atomic<int> midiLearnTarget { -1 };
-    std::array<std::atomic<int>, selvane::numParameters> midiMap;
-    std::atomic<int> idxMidiChannel { 0 };
     std::atomic<bool> editorNeedsRefresh { true };
     std::array<std::array<std::atomic<float>, scopeLength>, 2>& scopeBuffers = engine.scopeBuffers;
     std::atomic<int>& scopeNumSamples = engine.scopeNumSamples;
-    std::atomic<int> idxGUI { 0 };
+
+    // What the processor keeps besides the nine parameters, saved with them.
+    struct Settings
+    {
+        std::array<std::atomic<int>, selvane::numParameters> midiMap;  // each parameter's controller, -1 for none
+        std::atomic<int> idxMidiChannel { 0 };                          // 0: every channel, 1..16: that one
+        std::atomic<int> idxGUI { 0 };                                  // the editor's background picture
+    };
+    Settings settings;
 
 private:
     class Parameter;

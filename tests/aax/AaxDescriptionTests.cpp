@@ -276,7 +276,7 @@ TEST (AaxEffectParameters, NativeProcessRunsEachInstanceInPlaceWithItsMidi)
     const juce::uint8* messages[] = { cc };
     const selvane::aax::AAXMidiEvents midi { messages, 1 };
     selvane::aax::EffectParameters* instance = &parameters;
-    dynamic_cast<VelmorAudioProcessor&> (parameters.getProcessor()).midiMap[selvane::kPingPong] = 20;
+    dynamic_cast<VelmorAudioProcessor&> (parameters.getProcessor()).settings.midiMap[selvane::kPingPong] = 20;
 
     selvane::aax::AlgorithmContext context { ins, outs, &length, &bypassOff, &midi, &instance };
     void* contexts[] = { &context };

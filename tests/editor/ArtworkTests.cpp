@@ -117,7 +117,7 @@ TEST (PrintedScales, NoThumbPositionCoversTheirWordsOrTicks)
     for (int background : { 0, 1 })
     {
         VelmorAudioProcessor processor;
-        processor.idxGUI = background;
+        processor.settings.idxGUI = background;
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         dynamic_cast<juce::Timer*> (editor.get())->timerCallback();
         const auto picture = pictures::get (background == 1 ? Id::outlineBackground : Id::cassettePhoto);
@@ -230,7 +230,7 @@ TEST (GainReadout, PrintsInsideTheDarkGroove)
     for (int background : { 0, 1 })
     {
         VelmorAudioProcessor processor;
-        processor.idxGUI = background;
+        processor.settings.idxGUI = background;
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         const auto picture = pictures::get (background == 1 ? Id::outlineBackground : Id::cassettePhoto);
         const juce::Rectangle<int> readoutBox (layout::gainReadout.x, layout::gainReadout.y, layout::gainReadout.width,

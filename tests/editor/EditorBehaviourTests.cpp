@@ -213,7 +213,7 @@ TEST_F (EditorTest, BackgroundSwitchTogglesThePictureAndIsRemembered)
     const auto photo = paintEditor (*editor);
     button ("buttonSwitchGUI").triggerClick();
     deliverPendingMessages();
-    EXPECT_EQ (processor.idxGUI.load(), 1);
+    EXPECT_EQ (processor.settings.idxGUI.load(), 1);
     const auto outline = paintEditor (*editor);
     EXPECT_NE (photo.getPixelAt (600, 150), outline.getPixelAt (600, 150));
 
@@ -271,8 +271,8 @@ TEST_F (EditorTest, OptionsPageShowsAssignmentsAndWritesTheChannel)
     auto text = [&] (const char* name) { return dynamic_cast<juce::Label&> (find (name)).getText(); };
 
     EXPECT_EQ (text ("labelDelayTime"), "Time: N/A");
-    processor.midiMap[kDelayTime] = 74;
-    processor.midiMap[kLowCut] = 0;
+    processor.settings.midiMap[kDelayTime] = 74;
+    processor.settings.midiMap[kLowCut] = 0;
     page.timerCallback();
     EXPECT_EQ (text ("labelDelayTime"), "Time: CC 74");
     EXPECT_EQ (text ("labelHighPass"), "Low Cut: CC 0");
@@ -282,12 +282,12 @@ TEST_F (EditorTest, OptionsPageShowsAssignmentsAndWritesTheChannel)
     auto& channel = dynamic_cast<juce::ComboBox&> (find ("presetList"));
     EXPECT_EQ (channel.getNumItems(), 17);
     channel.setSelectedItemIndex (16, juce::sendNotificationSync);
-    EXPECT_EQ (processor.idxMidiChannel.load(), 16);
+    EXPECT_EQ (processor.settings.idxMidiChannel.load(), 16);
     channel.setSelectedItemIndex (0, juce::sendNotificationSync);
-    EXPECT_EQ (processor.idxMidiChannel.load(), 0);
+    EXPECT_EQ (processor.settings.idxMidiChannel.load(), 0);
 
     page.buttonClicked (&dynamic_cast<juce::Button&> (find ("unlearnButton")));
-    EXPECT_EQ (processor.midiMap[kDelayTime].load(), -1);
+    EXPECT_EQ (processor.settings.midiMap[kDelayTime].load(), -1);
 }
 
 TEST_F (EditorTest, GearOpensTheOptionsAndClosingThemSwitchesLearningOff)
@@ -317,14 +317,14 @@ TEST_F (EditorTest, OptionsPageSelectsTheStoredChannelAndLeavesNonsenseAlone)
     for (const auto [stored, shown] : { std::pair { 5, "5" }, { 0, "All" }, { 16, "16" }, { 40, "" }, { -2, "" } })
     {
         close();
-        processor.idxMidiChannel = stored;
+        processor.settings.idxMidiChannel = stored;
         open();
         deliverPendingMessages();
         auto* selector = childNamed<juce::ComboBox> (options(), "presetList");
         ASSERT_NE (selector, nullptr);
         EXPECT_EQ (selector->getText(), juce::String (shown)) << "stored " << stored;
         EXPECT_EQ (selector->getSelectedItemIndex(), juce::String (shown).isEmpty() ? -1 : stored) << "stored " << stored;
-        EXPECT_EQ (processor.idxMidiChannel.load(), stored);
+        EXPECT_EQ (processor.settings.idxMidiChannel.load(), stored);
     }
 }
 
@@ -336,13 +336,13 @@ TEST (EditorBackground, SwitchFromAnyStoredIndexWithoutOverflow)
     for (const auto [stored, next] : cases)
     {
         VelmorAudioProcessor processor;
-        processor.idxGUI = stored;
+        processor.settings.idxGUI = stored;
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         for (auto* child : editor->getChildren())
             if (child->getName() == "buttonSwitchGUI")
                 dynamic_cast<juce::Button*> (child)->triggerClick();
         deliverPendingMessages();
-        EXPECT_EQ (processor.idxGUI.load(), next) << "from " << stored;
+        EXPECT_EQ (processor.settings.idxGUI.load(), next) << "from " << stored;
         processor.editorBeingDeleted (editor.get());
     }
 }
@@ -350,7 +350,7 @@ TEST (EditorBackground, SwitchFromAnyStoredIndexWithoutOverflow)
 TEST (EditorBackground, ProcessorChoosingTheOutlineOpensOnIt)
 {
     VelmorAudioProcessor processor;
-    processor.idxGUI = 1;
+    processor.settings.idxGUI = 1;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     const auto image = paintEditor (*editor);
     const auto outline = juce::ImageCache::getFromMemory (BinaryData::Fond_InterfaceSelvane_epuree_jpg,

@@ -170,8 +170,8 @@ void feedMidi (const std::uint8_t* data, std::size_t size)
     setLayout (p, layout);
     p.prepareToPlay (48000.0, 2048);
 
-    p.idxMidiChannel = (std::int8_t) in.byte();
-    for (auto& entry : p.midiMap)
+    p.settings.idxMidiChannel = (std::int8_t) in.byte();
+    for (auto& entry : p.settings.midiMap)
         entry = (std::int8_t) in.byte();
     const auto learning = in.byte();
     p.midiLearnActive = (learning & 1) != 0;

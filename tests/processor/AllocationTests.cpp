@@ -73,7 +73,7 @@ TEST (AudioPath, ProcessBlockAllocatesNothingInAnyLayoutOrMode)
         p.setPlayHead (&playHead);
         setLayout (p, ins, outs);
         p.prepareToPlay (48000.0, 20000);
-        p.midiMap[kDryWet] = 20;
+        p.settings.midiMap[kDryWet] = 20;
         p.midiLearnActive = true;
         p.midiLearnTarget = kPingPong;
 

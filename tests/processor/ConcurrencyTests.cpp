@@ -19,7 +19,7 @@ TEST (Concurrency, AudioKeepsRunningWhileEveryOtherThreadTouchesTheProcessor)
     const juce::ScopedJuceInitialiser_GUI gui;
     VelmorAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    processor.midiMap[kDryWet] = 20;
+    processor.settings.midiMap[kDryWet] = 20;
 
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 };
@@ -68,7 +68,7 @@ TEST (Concurrency, AudioKeepsRunningWhileEveryOtherThreadTouchesTheProcessor)
         {
             processor.midiLearnActive = (i % 2) == 0;
             processor.midiLearnTarget = (i % 10) - 1;
-            processor.idxMidiChannel = i % 17;
+            processor.settings.idxMidiChannel = i % 17;
         }
     });
 

@@ -50,7 +50,7 @@ class MappedController : public MidiControl, public ::testing::WithParamInterfac
 TEST_P (MappedController, SetsItsParameterAndTellsTheHost)
 {
     const auto c = GetParam();
-    p.midiMap[(size_t) c.parameter] = 20;
+    p.settings.midiMap[(size_t) c.parameter] = 20;
     runBlockWith (p, { cc (1, 20, c.value) });
     EXPECT_NEAR (p.getParameter (c.parameter), c.expected, 0.0001);
     ASSERT_EQ (host.changes.size(), 1u);
@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P (Values, MappedController,
 
 TEST_F (MidiControl, OneControllerCanDriveSeveralParameters)
 {
-    p.midiMap[kPingPong] = 11;
-    p.midiMap[kBalance] = 11;
+    p.settings.midiMap[kPingPong] = 11;
+    p.settings.midiMap[kBalance] = 11;
     runBlockWith (p, { cc (5, 11, 127) });
     EXPECT_EQ (p.getParameter (kPingPong), 1.0f);
     EXPECT_EQ (p.getParameter (kBalance), 1.0f);
@@ -74,14 +74,14 @@ TEST_F (MidiControl, OneControllerCanDriveSeveralParameters)
 
 TEST_F (MidiControl, ChannelFilterPassesOnlyItsChannel)
 {
-    p.midiMap[kDryWet] = 20;
-    p.idxMidiChannel = 2;
+    p.settings.midiMap[kDryWet] = 20;
+    p.settings.idxMidiChannel = 2;
     runBlockWith (p, { cc (1, 20, 127) });  // status 0xB0
     EXPECT_EQ (p.getParameter (kDryWet), 0.5f);
     runBlockWith (p, { cc (2, 20, 127) });  // status 0xB1
     EXPECT_EQ (p.getParameter (kDryWet), 1.0f);
 
-    p.idxMidiChannel = -1;  // no channel chosen: nothing passes
+    p.settings.idxMidiChannel = -1;  // no channel chosen: nothing passes
     runBlockWith (p, { cc (1, 20, 0), cc (2, 20, 0), cc (16, 20, 0) });
     EXPECT_EQ (p.getParameter (kDryWet), 1.0f);
 }
@@ -91,14 +91,14 @@ TEST_F (MidiControl, LearningAssignsTheControllerToTheTargetAndSetsIt)
     p.midiLearnActive = true;
     p.midiLearnTarget = kMode;
     runBlockWith (p, { cc (1, 30, 127) });
-    EXPECT_EQ (p.midiMap[kMode].load(), 30);
+    EXPECT_EQ (p.settings.midiMap[kMode].load(), 30);
     EXPECT_EQ (p.getParameter (kMode), 1.0f);
     EXPECT_EQ (p.delayMode.load(), modeSync);
 }
 
 TEST_F (MidiControl, LearningGainKeepsTheLinearValue)
 {
-    p.midiMap[kGain] = 7;
+    p.settings.midiMap[kGain] = 7;
     p.midiLearnActive = true;
     p.midiLearnTarget = kGain;
     runBlockWith (p, { cc (1, 7, 64) });
@@ -112,14 +112,14 @@ TEST_F (MidiControl, ArmedWithoutATargetLearnsNothing)
     p.midiLearnActive = true;
     p.midiLearnTarget = -1;
     runBlockWith (p, { cc (1, 30, 127) });
-    for (const auto& entry : p.midiMap)
+    for (const auto& entry : p.settings.midiMap)
         EXPECT_EQ (entry.load(), -1);
     EXPECT_TRUE (host.changes.empty());
 }
 
 TEST_F (MidiControl, OnlyControlChangesCount)
 {
-    for (auto& entry : p.midiMap)
+    for (auto& entry : p.settings.midiMap)
         entry = 64;
     p.midiLearnActive = true;
     p.midiLearnTarget = kDryWet;
@@ -127,12 +127,12 @@ TEST_F (MidiControl, OnlyControlChangesCount)
                        juce::MidiMessage::pitchWheel (1, 16383), juce::MidiMessage::programChange (1, 64),
                        juce::MidiMessage::aftertouchChange (1, 64, 127), juce::MidiMessage::channelPressureChange (1, 64) });
     EXPECT_TRUE (host.changes.empty());
-    EXPECT_EQ (p.midiMap[kDryWet].load(), 64);
+    EXPECT_EQ (p.settings.midiMap[kDryWet].load(), 64);
 }
 
 TEST_F (MidiControl, MessagesApplyInBufferOrderBeforeTheAudio)
 {
-    p.midiMap[kGain] = 7;
+    p.settings.midiMap[kGain] = 7;
     juce::AudioBuffer<float> block (2, 64);
     juce::FloatVectorOperations::fill (block.getWritePointer (0), 0.5f, 64);
     juce::FloatVectorOperations::fill (block.getWritePointer (1), 0.5f, 64);
@@ -147,8 +147,8 @@ TEST_F (MidiControl, MessagesApplyInBufferOrderBeforeTheAudio)
 
 TEST_F (MidiControl, AfterUnlearnAllNothingMoves)
 {
-    p.midiMap[kDryWet] = 20;
-    p.midiMap[kGain] = 21;
+    p.settings.midiMap[kDryWet] = 20;
+    p.settings.midiMap[kGain] = 21;
     p.unlearnAll();
     runBlockWith (p, { cc (1, 20, 127), cc (1, 21, 0) });
     EXPECT_TRUE (host.changes.empty());
@@ -157,8 +157,8 @@ TEST_F (MidiControl, AfterUnlearnAllNothingMoves)
 
 TEST_F (MidiControl, AssignmentsOutsideTheControllerRangeNeverMatch)
 {
-    p.midiMap[kDryWet] = 200;
-    p.midiMap[kPingPong] = -5;
+    p.settings.midiMap[kDryWet] = 200;
+    p.settings.midiMap[kPingPong] = -5;
     runBlockWith (p, { cc (1, 200 & 0x7f, 127), cc (1, 123, 127) });
     EXPECT_TRUE (host.changes.empty());
 }

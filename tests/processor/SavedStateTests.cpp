@@ -39,10 +39,10 @@ struct Snapshot
         for (int i = 0; i < numParameters; ++i)
         {
             values[(size_t) i] = p.getParameter (i);
-            map[(size_t) i] = p.midiMap[(size_t) i].load();
+            map[(size_t) i] = p.settings.midiMap[(size_t) i].load();
         }
-        channel = p.idxMidiChannel.load();
-        gui = p.idxGUI.load();
+        channel = p.settings.idxMidiChannel.load();
+        gui = p.settings.idxGUI.load();
         mode = p.delayMode.load();
         target = p.getDelayLine().getTargetDelay();
     }
@@ -77,10 +77,10 @@ TEST (SavedState, RoundTripBetweenInstancesIsByteIdentical)
     const float values[] = { 0.625f, 0.8f, 1.0f, 0.25f, 0.7f, 0.123456f, 0.9f, 0.33f, 0.75f };
     for (int i = 0; i < numParameters; ++i)
         a.setParameter (i, values[i]);
-    a.idxMidiChannel = 7;
-    a.midiMap[kGain] = 7;
-    a.midiMap[kHighCut] = 74;
-    a.idxGUI = 1;
+    a.settings.idxMidiChannel = 7;
+    a.settings.midiMap[kGain] = 7;
+    a.settings.midiMap[kHighCut] = 74;
+    a.settings.idxGUI = 1;
 
     VelmorAudioProcessor b;
     b.prepareToPlay (48000.0, 512);
@@ -99,16 +99,16 @@ TEST (SavedState, TagsAreReadWithoutRegardToCaseAndADeclarationIsAccepted)
              "<midimapdrywet>20</midimapdrywet><IDXMIDICHANNEL>3</IDXMIDICHANNEL><idxgui>1</idxgui></root>");
     EXPECT_EQ (p.getParameter (kGain), 0.2f);
     EXPECT_EQ (p.getParameter (kHighCut), 0.4f);
-    EXPECT_EQ (p.midiMap[kDryWet].load(), 20);
-    EXPECT_EQ (p.idxMidiChannel.load(), 3);
-    EXPECT_EQ (p.idxGUI.load(), 1);
+    EXPECT_EQ (p.settings.midiMap[kDryWet].load(), 20);
+    EXPECT_EQ (p.settings.idxMidiChannel.load(), 3);
+    EXPECT_EQ (p.settings.idxGUI.load(), 1);
 }
 
 TEST (SavedState, MissingElementsLeaveMembersAsTheyWere)
 {
     VelmorAudioProcessor p;
     p.setParameter (kDryWet, 0.8f);
-    p.midiMap[kMode] = 5;
+    p.settings.midiMap[kMode] = 5;
     p.editorNeedsRefresh = false;
     const Snapshot before (p);
 
@@ -133,9 +133,9 @@ TEST_P (ElementTexts, AreReadLikeTheFrameworkAndTheCLibraryRead)
 {
     const auto c = GetParam();
     VelmorAudioProcessor p;
-    p.idxGUI = 0;
+    p.settings.idxGUI = 0;
     load (p, c.document);
-    const float actual = c.index == -1 ? (float) p.idxGUI.load() : c.index == -2 ? (float) p.idxMidiChannel.load() : p.getParameter (c.index);
+    const float actual = c.index == -1 ? (float) p.settings.idxGUI.load() : c.index == -2 ? (float) p.settings.idxMidiChannel.load() : p.getParameter (c.index);
     EXPECT_EQ (actual, c.value) << c.document;
 }
 
@@ -296,8 +296,8 @@ TEST (SavedState, FilterParametersAreStoredUnderTheirFiltersNames)
     VelmorAudioProcessor p;
     p.setParameter (kHighCut, 0.25f);
     p.setParameter (kLowCut, 0.75f);
-    p.midiMap[kHighCut] = 1;
-    p.midiMap[kLowCut] = 2;
+    p.settings.midiMap[kHighCut] = 1;
+    p.settings.midiMap[kLowCut] = 2;
     const auto block = stateOf (p);
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
     EXPECT_TRUE (text.contains ("<LowPass>0.25</LowPass><HighPass>0.75</HighPass>"));

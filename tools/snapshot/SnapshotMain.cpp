@@ -141,8 +141,8 @@ juce::Image editorSnapshot (int background, bool withOptions, int scale = 1)
                                                { selvane::kBalance, 0.5f },   { selvane::kGain, 0.9f } };
     for (auto [index, value] : settings)
         processor.setParameter (index, value);
-    processor.idxGUI = background;
-    processor.midiMap[selvane::kDelayTime] = 74;
+    processor.settings.idxGUI = background;
+    processor.settings.midiMap[selvane::kDelayTime] = 74;
 
     juce::AudioBuffer<float> block (2, 512);
     for (int i = 0; i < 512; ++i)
