@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 using namespace selvane;
 
@@ -121,3 +124,32 @@ INSTANTIATE_TEST_SUITE_P (
                        RefusedCase { kGain, "20dB", modeMedium, "Gain 20 dB is outside -90 dB .. 10 dB" },
                        RefusedCase { kGain, "1.5", modeMedium, "Gain 1.5 is outside 0 .. 1 (normalised; or give it with a unit)" },
                        RefusedCase { kBalance, "-0.1", modeMedium, "Balance -0.1 is outside 0 .. 1 (normalised; or give it with a unit)" }));
+
+//==============================================================================
+// The README's table of units states the ranges of the laws and the table.
+TEST (ParameterUnits, TheReadmesTableOfUnitsStatesTheRanges)
+{
+    std::ifstream file (SELVANE_README);
+    ASSERT_TRUE (file) << SELVANE_README;
+    std::stringstream readme;
+    readme << file.rdbuf();
+
+    // The row of a parameter: "| name | written as | range |"; its last cell.
+    const auto rangeIn = [text = readme.str()] (const std::string& name) {
+        const auto row = text.find ("\n| " + name + " | ");
+        if (row == std::string::npos)
+            return std::string ("(no row)");
+        const auto end = text.find (" |\n", row + 1);
+        const auto start = text.rfind (" | ", end - 1) + 3;
+        return text.substr (start, end - start);
+    };
+    const auto number = [] (float value) { return std::to_string ((int) value); };
+    const std::string minus = "\u2212", dash = "\u2013";
+
+    const auto feedback = parameterTable[kDelayFeedback].control;
+    EXPECT_EQ (rangeIn ("DelayFeedback"), number (feedback.minimum) + dash + number (feedback.maximum) + " %");
+    EXPECT_EQ (rangeIn ("HighCut"), number (HighCutLaw::lowestHz) + " Hz " + dash + " " + number (HighCutLaw::highestHz / 1000.0f) + " kHz");
+    EXPECT_EQ (rangeIn ("LowCut"), number (LowCutLaw::lowestHz) + dash + number (LowCutLaw::highestHz) + " Hz");
+    const auto gain = parameterTable[kGain].control;
+    EXPECT_EQ (rangeIn ("Gain"), minus + number (-gain.minimum) + " " + dash + " +" + number (gain.maximum) + " dB");
+}
