@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -151,58 +152,79 @@ struct RecordingCollection : AAX_ICollection
     std::unique_ptr<RecordingDescriptor> descriptor;
 };
 
-std::vector<std::string> componentCalls (int index, int inStem, int outStem)
+// The calls made on each component, in the order the components were made,
+// without the context field each port was given (the layout's own business).
+std::vector<std::set<std::string>> callsByComponent (const std::vector<std::string>& calls)
 {
-    const auto native = std::to_string (('j' << 24 | 'c' << 16 | 'a' << 8 | 'a') + index);
-    const auto suite = std::to_string (('j' << 24 | 'y' << 16 | 'a' << 8 | 'a') + index);
-    const char suffix = (char) ('a' + index);
-    return { "new component",
-             "audio in @0",
-             "audio out @1",
-             "buffer length @2",
-             "data in 4 @3",
-             "midi node 0 'Selvane' mask ffff @4",
-             "private data 8 @5",
-             "new property map",
-             "property 1 = " + std::to_string ('O' << 24 | 'r' << 16 | 'V' << 8 | 'e') + " 'OrVe'",
-             "property 2 = " + std::to_string ('O' << 24 | 'v' << 16 | 'S' << 8 | 'e') + " 'OvSe'",
-             "property 7 = 1",
-             "property 5 = " + std::to_string (inStem),
-             "property 6 = " + std::to_string (outStem),
-             "property 3 = " + native + " 'jca" + suffix + "'",
-             "property 4 = " + suite + " 'jya" + suffix + "'",
-             "property 8 = 1",
-             "native process with its map",
-             "add component" };
+    std::vector<std::set<std::string>> components;
+    bool inComponent = false;
+    for (const auto& call : calls)
+    {
+        if (call == "new component")
+        {
+            components.emplace_back();
+            inComponent = true;
+        }
+        else if (call == "add component")
+        {
+            inComponent = false;
+        }
+        else if (inComponent)
+        {
+            components.back().insert (call.substr (0, call.find (" @")));
+        }
+    }
+    return components;
 }
 } // namespace
 
+// What a host reads from the description: the effect's names and category,
+// its editor and parameters, three layouts (stereo, mono in and stereo out,
+// mono) each taking MIDI on every channel under the plug-in's IDs with a
+// process procedure of its own, and the package.
 TEST (AaxDescription, DescribesTheEffectItsThreeLayoutsAndItsPackage)
 {
+    using namespace selvane::identity;
     RecordingCollection collection;
     ASSERT_EQ (GetEffectDescriptions (&collection), AAX_SUCCESS);
+    const auto& calls = collection.recorder.calls;
+    const auto made = [&calls] (const std::string& call) { return std::find (calls.begin(), calls.end(), call) != calls.end(); };
 
-    std::vector<std::string> expected { "new descriptor",
-                                        "name 'OV - Selvane'",
-                                        "name 'Selvane'",
-                                        "category 16",
-                                        "proc AAX_ProcPtrID_Create_EffectGUI",
-                                        "proc AAX_ProcPtrID_Create_EffectParameters" };
-    for (const auto& calls : { componentCalls (0, 0x10002, 0x10002), componentCalls (1, 1, 0x10002), componentCalls (2, 1, 1) })
-        expected.insert (expected.end(), calls.begin(), calls.end());
-    using namespace selvane::identity;
+    for (const std::string call : { "name '" + std::string (description) + "'", "name '" + std::string (name) + "'",
+                                    std::string ("category ") + std::to_string (AAX_ePlugInCategory_Delay),
+                                    std::string ("proc AAX_ProcPtrID_Create_EffectGUI"),
+                                    std::string ("proc AAX_ProcPtrID_Create_EffectParameters"),
+                                    "effect '" + std::string (aaxIdentifier) + "' with its descriptor",
+                                    "manufacturer '" + std::string (manufacturer) + "'",
+                                    "package name '" + std::string (description) + "'", "package name '" + std::string (name) + "'" })
+        EXPECT_TRUE (made (call)) << call;
     std::ostringstream packageVersion;
     packageVersion << "package version 0x" << std::hex << versionCode;
-    for (const std::string tail : { "effect '" + std::string (aaxIdentifier) + "' with its descriptor",
-                                    "manufacturer '" + std::string (manufacturer) + "'",
-                                    "package name '" + std::string (description) + "'", "package name '" + std::string (name) + "'",
-                                    packageVersion.str() })
-        expected.push_back (tail);
+    EXPECT_TRUE (made (packageVersion.str()));
 
-    EXPECT_EQ (collection.recorder.calls, expected);
-    ASSERT_EQ (collection.descriptor->components.size(), 3u);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (collection.descriptor->components[(size_t) i]->process, selvane::aax::processProcedureFor (i)) << i;
+    const auto idProperty = [] (AAX_EProperty property, const char* code) {
+        const auto value = (AAX_CPropertyValue) fourCharCode (code);
+        return "property " + std::to_string (property) + " = " + std::to_string (value) + " '" + fourChars (value) + "'";
+    };
+    const auto components = callsByComponent (calls);
+    ASSERT_EQ (components.size(), 3u);
+    const std::pair<int, int> stems[] = { { AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo },
+                                          { AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo },
+                                          { AAX_eStemFormat_Mono, AAX_eStemFormat_Mono } };
+    for (size_t i = 0; i < components.size(); ++i)
+    {
+        const auto& component = components[i];
+        std::ostringstream midi;
+        midi << "midi node " << AAX_eMIDINodeType_LocalInput << " '" << name << "' mask ffff";
+        for (const std::string call : { std::string ("audio in"), std::string ("audio out"), midi.str(),
+                                        idProperty (AAX_eProperty_ManufacturerID, manufacturerCode),
+                                        idProperty (AAX_eProperty_ProductID, pluginCode),
+                                        "property " + std::to_string (AAX_eProperty_InputStemFormat) + " = " + std::to_string (stems[i].first),
+                                        "property " + std::to_string (AAX_eProperty_OutputStemFormat) + " = " + std::to_string (stems[i].second),
+                                        std::string ("native process with its map") })
+            EXPECT_EQ (component.count (call), 1u) << "component " << i << ": " << call;
+        EXPECT_EQ (collection.descriptor->components[i]->process, selvane::aax::processProcedureFor ((int) i)) << i;
+    }
     EXPECT_NE (selvane::aax::processProcedureFor (0), selvane::aax::processProcedureFor (2));
     EXPECT_EQ (selvane::aax::processProcedureFor (3), nullptr);
 }

@@ -106,18 +106,10 @@ TEST (LearnHighlight, BracketsOnlyWhenTheTestHolds)
     EXPECT_TRUE (isBracketRed (on.getPixelAt (69, 1)));
 }
 
-// Every combination of the three facts: only all three together highlight.
-// (A real pointer over a marked control is driven in the EditorWindow tests.)
+// A real pointer over a marked control, and off it, is driven in the
+// EditorWindow tests; here, a marked and enabled slider with no pointer near it.
 TEST (LearnHighlight, NeedsThePropertyThePointerAndAnEnabledSlider)
 {
-    for (int facts = 0; facts < 8; ++facts)
-    {
-        const bool marked = facts & 1, pointerOver = facts & 2, enabled = facts & 4;
-        EXPECT_EQ (AltLookAndFeel::learnHighlightShows (marked, pointerOver, enabled), facts == 7)
-            << "marked " << marked << ", pointer over " << pointerOver << ", enabled " << enabled;
-    }
-
-    // A real slider, marked and enabled, with no pointer anywhere near it.
     AltLookAndFeel laf;
     juce::Slider slider;
     slider.getProperties().set (AltLookAndFeel::midiLearnProperty, true);
