@@ -20,10 +20,7 @@ class VelmorAudioProcessor : public juce::AudioProcessor,
                              public juce::VSTCallbackHandler  // the VST 2.x adapter finds it by dynamic_cast
 {
 public:
-    static constexpr int maxBlockChunk = selvane::EchoEngine::maxBlockChunk;
     static constexpr int scopeLength = selvane::EchoEngine::scopeLength;
-    static constexpr int bypassFadeSamples = selvane::EchoEngine::bypassFadeSamples;
-    static constexpr double minimumSampleRate = selvane::EchoEngine::minimumSampleRate;
 
     // Set by the VST 2.x client when it is linked in: called once for each new
     // instance, after the framework's VST adapter has been built around it.
