@@ -77,36 +77,19 @@ namespace
 // The module and its entry.
 struct Module
 {
-    explicit Module (const std::string& pathIn) : path (pathIn)
+    explicit Module (const std::string& pathIn) : path (pathIn), library (pathIn)
     {
-       #ifdef _WIN32
-        handle = LoadLibraryA (path.c_str());
-        if (handle != nullptr)
-            entry = reinterpret_cast<const clap_plugin_entry_t*> (GetProcAddress ((HMODULE) handle, "clap_entry"));
-       #else
-        handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            std::printf ("dlopen: %s\n", dlerror());
-        else
-            entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
-       #endif
+        entry = static_cast<const clap_plugin_entry_t*> (library.symbol ("clap_entry"));
     }
 
     ~Module()
     {
         if (entry != nullptr && initialised)
             entry->deinit();
-       #ifdef _WIN32
-        if (handle != nullptr)
-            FreeLibrary ((HMODULE) handle);
-       #else
-        if (handle != nullptr)
-            dlclose (handle);
-       #endif
     }
 
     std::string path;
-    void* handle = nullptr;
+    portable::Library library;
     const clap_plugin_entry_t* entry = nullptr;
     bool initialised = false;
     const clap_plugin_factory_t* factory = nullptr;

@@ -17,10 +17,65 @@
 
 #ifdef _WIN32
  #include <windows.h>
+#else
+ #include <dlfcn.h>
 #endif
 
 namespace portable
 {
+// A plug-in's library, loaded as hosts load it (on Linux every symbol bound
+// at once, so a missing one shows at load), unloaded when this goes.
+class Library
+{
+public:
+    Library() = default;
+    explicit Library (const std::string& path) { open (path); }
+    ~Library()
+    {
+        if (handle == nullptr)
+            return;
+#ifdef _WIN32
+        FreeLibrary ((HMODULE) handle);
+#else
+        dlclose (handle);
+#endif
+    }
+    Library (const Library&) = delete;
+    Library& operator= (const Library&) = delete;
+
+    // Says why on standard output when the library does not load.
+    bool open (const std::string& path)
+    {
+#ifdef _WIN32
+        handle = (void*) LoadLibraryA (path.c_str());
+        if (handle == nullptr)
+            std::printf ("cannot load %s: error %lu\n", path.c_str(), (unsigned long) GetLastError());
+#else
+        handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            std::printf ("cannot load %s: %s\n", path.c_str(), dlerror());
+#endif
+        return handle != nullptr;
+    }
+
+    bool isLoaded() const { return handle != nullptr; }
+    void* nativeHandle() const { return handle; }
+
+    void* symbol (const char* name) const
+    {
+        if (handle == nullptr)
+            return nullptr;
+#ifdef _WIN32
+        return (void*) GetProcAddress ((HMODULE) handle, name);
+#else
+        return dlsym (handle, name);
+#endif
+    }
+
+private:
+    void* handle = nullptr;
+};
+
 inline int failures = 0;
 
 inline void check (bool ok, const std::string& what)

@@ -200,12 +200,10 @@ public:
         name = name.substr (0, name.rfind (".vst3"));
 #ifdef _WIN32
         path = bundle + (sizeof (void*) == 8 ? "/Contents/x86_64-win/" : "/Contents/x86-win/") + name + ".vst3";
-        handle = (void*) LoadLibraryA (path.c_str());
 #else
         path = bundle + "/Contents/x86_64-linux/" + name + ".so";
-        handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
 #endif
-        if (handle == nullptr)
+        if (! library.open (path))
             return;
 #ifdef _WIN32
         auto* enter = reinterpret_cast<bool (*)()> (symbol ("InitDll"));
@@ -216,7 +214,7 @@ public:
         auto* enter = reinterpret_cast<bool (*) (void*)> (symbol ("ModuleEntry"));
         exitFunction = reinterpret_cast<bool (*)()> (symbol ("ModuleExit"));
         check (enter != nullptr && exitFunction != nullptr, "exports ModuleEntry and ModuleExit");
-        entered = enter != nullptr && enter (handle);
+        entered = enter != nullptr && enter (library.nativeHandle());
 #endif
         check (entered, "the module's entry function succeeds");
         auto* getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (symbol ("GetPluginFactory"));
@@ -230,26 +228,12 @@ public:
         factory = nullptr;
         if (entered && exitFunction != nullptr)
             check (exitFunction(), "the module's exit function succeeds");
-#ifdef _WIN32
-        if (handle != nullptr)
-            FreeLibrary ((HMODULE) handle);
-#else
-        if (handle != nullptr)
-            dlclose (handle);
-#endif
     }
 
-    void* symbol (const char* name) const
-    {
-#ifdef _WIN32
-        return (void*) GetProcAddress ((HMODULE) handle, name);
-#else
-        return dlsym (handle, name);
-#endif
-    }
+    void* symbol (const char* name) const { return library.symbol (name); }
 
     std::string path;
-    void* handle = nullptr;
+    portable::Library library;  // unloaded after the factory is released
     bool entered = false;
     bool (*exitFunction)() = nullptr;
     IPtr<IPluginFactory> factory;
@@ -785,7 +769,7 @@ int main (int argc, char** argv)
     hostApplication = owned (new HostApplication());
     {
         Module module (argv[1]);
-        if (module.handle == nullptr)
+        if (! module.library.isLoaded())
         {
             std::fprintf (stderr, "%s: cannot load %s\n", argv[0], module.path.c_str());
             return 2;

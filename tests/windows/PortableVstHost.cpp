@@ -32,28 +32,6 @@ t_fstPtrInt hostCallback (AEffect*, int opcode, int, t_fstPtrInt, void*, float)
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-struct Library
-{
-    explicit Library (const char* path)
-    {
-#ifdef _WIN32
-        handle = (void*) LoadLibraryA (path);
-#else
-        handle = dlopen (path, RTLD_NOW | RTLD_LOCAL);
-#endif
-    }
-
-    EntryPoint entry (const char* name) const
-    {
-#ifdef _WIN32
-        return reinterpret_cast<EntryPoint> ((void*) GetProcAddress ((HMODULE) handle, name));
-#else
-        return reinterpret_cast<EntryPoint> (dlsym (handle, name));
-#endif
-    }
-
-    void* handle = nullptr;
-};
 
 // One opened, running instance.
 struct Instance
@@ -274,16 +252,16 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "usage: %s PATH_TO_LIBRARY [EXPECTED_OUTPUT_HASH]\n", argv[0]);
         return 2;
     }
-    const Library library (argv[1]);
-    if (library.handle == nullptr)
+    const portable::Library library (argv[1]);
+    if (! library.isLoaded())
     {
         std::fprintf (stderr, "%s: cannot load %s\n", argv[0], argv[1]);
         return 2;
     }
 
-    const auto entry = library.entry ("VSTPluginMain");
+    const auto entry = reinterpret_cast<EntryPoint> (library.symbol ("VSTPluginMain"));
     check (entry != nullptr, "exports VSTPluginMain");
-    check (library.entry ("main") != nullptr, "exports main");
+    check (library.symbol ("main") != nullptr, "exports main");
     if (entry == nullptr)
         return 1;
 
