@@ -342,7 +342,7 @@ void drawPhotographCassette (juce::Graphics& g)
     juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 14, { 0, 5 }).drawForPath (g, body);
 
     // smoked clear plastic
-    g.setGradientFill (juce::ColourGradient (Colour (0xff3a4046), 212, 36, Colour (0xff1d2125), 566, 305, false));
+    g.setGradientFill (juce::ColourGradient (Colour (0xff3a4046), 212, 36, Colour (0xff1d2125), 566, (float) height, false));
     g.fillPath (body);
     {
         juce::Graphics::ScopedSaveState state (g);
@@ -391,11 +391,11 @@ void drawPhotographCassette (juce::Graphics& g)
 
     // head opening with the strip window the oscilloscope draws in
     const auto opening = headOpening();
-    g.setGradientFill (juce::ColourGradient (Colour (0xff4a5058), 0, 216, Colour (0xff2b2f34), 0, 305, false));
+    g.setGradientFill (juce::ColourGradient (Colour (0xff4a5058), 0, 216, Colour (0xff2b2f34), 0, (float) height, false));
     g.fillPath (opening);
     g.setColour (juce::Colours::white.withAlpha (0.3f));
     g.strokePath (opening, juce::PathStrokeType (1.0f));
-    g.setGradientFill (juce::ColourGradient (scopePaperTop, 0, scopeWindow.getY(), scopePaperBottom, 0, 305, false));
+    g.setGradientFill (juce::ColourGradient (scopePaperTop, 0, scopeWindow.getY(), scopePaperBottom, 0, (float) height, false));
     g.fillRect (scopeWindow);
     drawScopeGraticule (g, graticuleInk);
     g.setColour (juce::Colours::black.withAlpha (0.28f));

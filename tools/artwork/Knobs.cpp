@@ -110,7 +110,7 @@ void drawPointer (juce::Graphics& g, juce::Colour accent, float degreesFromUp)
 juce::Image knobFilmstrip (juce::Colour accent, bool scaleDots, int scale)
 {
     const auto body = dialBody (accent, scaleDots, scale);
-    auto strip = blankImage (juce::Image::ARGB, frameSize, frameSize * numFrames, scale);
+    auto strip = blankImage (juce::Image::ARGB, frameSize, layout::Filmstrip::height, scale);
     juce::Graphics g (strip);
     const int framePixels = frameSize * scale;
     for (int frame = 0; frame < numFrames; ++frame)
