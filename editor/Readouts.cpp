@@ -69,6 +69,15 @@ juce::String highCut (float p)
     return truncated (f, " Hz");
 }
 
+juce::String valueText (int index, float p)
+{
+    if (index == selvane::kHighCut)
+        return highCut (p);
+    if (index == selvane::kLowCut)
+        return lowCut (p);
+    return controlValueText (index, p);
+}
+
 namespace
 {
 // "5 ms" below a second, "0.1 s", "1 s", "3 s" from a tenth up.

@@ -283,6 +283,18 @@ juce::Slider* VelmorAudioProcessorEditor::sliderFor (int index) const
     return isParameterIndex (index) ? (this->*controls[(size_t) index]).get() : nullptr;
 }
 
+juce::Label* VelmorAudioProcessorEditor::readoutFor (int index) const
+{
+    // Each parameter's read-out, by parameter index ("Mode" has none).
+    using Editor = VelmorAudioProcessorEditor;
+    static constexpr std::array<std::unique_ptr<juce::Label> Editor::*, numParameters> readouts {
+        &Editor::labelDelayTime, &Editor::labelDelayFeedback, nullptr,
+        &Editor::labelBalance,   &Editor::labelPingPong,      &Editor::labelHighCut,
+        &Editor::labelLowCut,    &Editor::labelOutput,        &Editor::labelGainValue
+    };
+    return isParameterIndex (index) && readouts[(size_t) index] != nullptr ? (this->*readouts[(size_t) index]).get() : nullptr;
+}
+
 std::array<juce::Slider*, numParameters> VelmorAudioProcessorEditor::parameterSliders() const
 {
     std::array<juce::Slider*, numParameters> sliders {};
@@ -429,15 +441,10 @@ void VelmorAudioProcessorEditor::timerCallback()
     labelTmin->setVisible (hoveredMode >= 0);
     labelTmax->setVisible (hoveredMode >= 0);
 
+    // The bar sliders' read-outs show while the pointer is on their control.
     if (! learning)
-    {
-        labelGainValue->setVisible (sliderGain->isMouseOverOrDragging());
-        labelBalance->setVisible (sliderBalance->isMouseOverOrDragging());
-        labelPingPong->setVisible (sliderPingPong->isMouseOverOrDragging());
-        labelHighCut->setVisible (sliderLowPass->isMouseOverOrDragging());
-        labelLowCut->setVisible (sliderHighPass->isMouseOverOrDragging());
-        labelOutput->setVisible (sliderDryWet->isMouseOverOrDragging());
-    }
+        for (int index : { kGain, kBalance, kPingPong, kHighCut, kLowCut, kDryWet })
+            readoutFor (index)->setVisible (sliderFor (index)->isMouseOverOrDragging());
 
     // Cleared before the values are read, so a change that lands meanwhile
     // raises the flag again and is picked up on the next tick.
@@ -462,11 +469,6 @@ void VelmorAudioProcessorEditor::refreshFromProcessor()
         sliderFor (index)->setValue (controlFromNormalised (value[(size_t) index], controlRangeOf (index)), quietly);
 
     labelDelayTime->setText (readouts::delayTime (currentMode, seconds, delayTime), quietly);
-    labelDelayFeedback->setText (readouts::feedback (value[kDelayFeedback]), quietly);
-    labelGainValue->setText (readouts::gain (value[kGain]), quietly);
-    labelBalance->setText (readouts::percent (value[kBalance]), quietly);
-    labelPingPong->setText (readouts::percent (value[kPingPong]), quietly);
-    labelLowCut->setText (readouts::lowCut (value[kLowCut]), quietly);
-    labelHighCut->setText (readouts::highCut (value[kHighCut]), quietly);
-    labelOutput->setText (readouts::percent (value[kDryWet]), quietly);
+    for (int index : { kDelayFeedback, kGain, kBalance, kPingPong, kLowCut, kHighCut, kDryWet })
+        readoutFor (index)->setText (readouts::valueText (index, value[(size_t) index]), quietly);
 }

@@ -42,6 +42,7 @@ private:
     // The nine parameter controls, by parameter index or in the order the
     // editor examines them, and the four mode buttons.
     juce::Slider* sliderFor (int parameterIndex) const;
+    juce::Label* readoutFor (int parameterIndex) const;  // nullptr for "Mode"
     std::array<juce::Slider*, selvane::numParameters> parameterSliders() const;
     std::array<juce::Button*, selvane::numDelayModes> modeButtons() const;
     int parameterIndexOf (const juce::Slider*) const;
