@@ -58,6 +58,17 @@ wine_arch() {
   [ $? -ne 126 ] || skip "this machine's kernel does not run 32-bit programs ($wine: exec format error)"
 }
 
+# What the modes that read an editor's pixels share: the picture comparison,
+# a work folder removed at the end, the shots folder, and a count of failures.
+start_editor_checks() {
+  . "$here/tests/hosts/editor-pictures.sh"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$shots"
+  failures=0
+}
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+
 case "$mode" in
   static)
     dir="$(absolute "${2:?$usage}")"; script="${3:?$usage}"; shift 3
@@ -85,12 +96,7 @@ case "$mode" in
     dir="$(absolute "${2:?$usage}")"; resources="${3:?$usage}"; shots="${4:?$usage}"
     wine_arch x86_64
     need "$dir/Selvane.clap" "$dir/x86_64/selvane-clap-host.exe"
-    . "$here/tests/hosts/editor-pictures.sh"
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-    mkdir -p "$shots"
-    failures=0
-    fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+    start_editor_checks
     run_in_wine x86_64 "$dir" "$dir/x86_64/selvane-clap-host.exe" "$dir/Selvane.clap" --hash "$(recorded_hash windows-x86_64)" \
       --editor "$work" || fail "the Windows CLAP plug-in fails its checks"
     editor_pictures_at_both_scales "$work/clap-editor-scale" "$shots/editor-clap-windows" "$resources" "$work" \
@@ -103,12 +109,7 @@ case "$mode" in
     resources="${6:?$usage}"; shots="${7:?$usage}"
     wine_arch "$arch"
     need "$dir/Selvane.vst3" "$dir/$arch/selvane-portable-vst3-host.exe" "$linux_host" "$linux_bundle"
-    . "$here/tests/hosts/editor-pictures.sh"
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-    mkdir -p "$shots"
-    failures=0
-    fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+    start_editor_checks
 
     echo "== the Linux bundle in the Linux build of the host"
     "$linux_host" "$linux_bundle" --transcript "$work/linux.txt" --save-state "$work/linux.state" >"$work/linux.log" 2>&1 \
