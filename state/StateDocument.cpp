@@ -1,6 +1,7 @@
 #include "state/StateDocument.h"
 
 #include "state/StateText.h"
+#include "state/XmlChars.h"
 #include "state/WellFormedXml.h"
 
 #include <algorithm>
@@ -35,12 +36,6 @@ constexpr int deepestAcceptedNesting = 16;
 // locale, in numbers and in text alike.
 bool isSpace (char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit (char c) { return c >= '0' && c <= '9'; }
-
-// Letters, digits and "_-:.", as names are read.
-bool isNameChar (char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
-}
 
 std::uint32_t littleEndian (const char* bytes)
 {
@@ -199,7 +194,7 @@ private:
     std::string_view nameAt (std::size_t start) const
     {
         auto end = start;
-        while (end < text.size() && isNameChar (text[end]))
+        while (end < text.size() && xml::isNameChar (text[end]))
             ++end;
         return text.substr (start, end - start);
     }
@@ -260,14 +255,10 @@ private:
         const bool hex = text[at] == 'x';
         if (hex)
             ++at;
+        const int base = hex ? 16 : 10;
         std::uint32_t code = 0;
         for (; text[at] != ';'; ++at)
-        {
-            const char c = text[at];
-            const std::uint32_t digit = isDigit (c) ? (std::uint32_t) (c - '0')
-                                                    : (std::uint32_t) ((c | 0x20) - 'a' + 10);
-            code = code * (hex ? 16u : 10u) + digit;
-        }
+            code = code * (std::uint32_t) base + (std::uint32_t) xml::digitValue (text[at], base);
         ++at;
         appendUtf8 (out, code);
     }

@@ -1,5 +1,7 @@
 #include "state/WellFormedXml.h"
 
+#include "state/XmlChars.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -9,21 +11,8 @@ namespace
 {
 bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Letters, digits and "_-:.", as the framework's XML reader reads names.
-bool isNameChar (char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || c == '_' || c == '-' || c == ':' || c == '.';
-}
-
-int digitValue (char c, int base)
-{
-    int value = -1;
-    if (c >= '0' && c <= '9')      value = c - '0';
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-    return value < base ? value : -1;
-}
+using xml::digitValue;
+using xml::isNameChar;
 
 // The characters XML allows in a document.
 bool isXmlChar (std::uint64_t c)
