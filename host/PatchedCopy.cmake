@@ -1,7 +1,7 @@
 # Configure-time copies of third-party sources (JUCE's, FST's) with a fault
 # mended, made from Debian's files each time CMake runs; nothing of them is
 # kept in the repository. Each mend is a unified diff of one file, kept beside
-# the code it serves (host/vst2/patches/, host/vst3/patches/, host/lv2/patches/,
+# the code it serves (host/vst2/patches/, host/vst3/patches/,
 # host/windows/patches/);
 # docs/patches.md lists them, why, and their tests.
 #

@@ -1,28 +1,34 @@
-# The LV2 client: the framework's adapter from a copy made at configure time
-# (host/lv2/Lv2Client.cpp includes it), patched (patches/juce_LV2_Client.cpp.patch)
-# so that hosts can read the parameters and so that the bundle's metadata
-# describes the plug-in:
-#  - the parameters are control input ports (their symbols the parameter
-#    names), which every LV2 host shows, sets, automates and saves; JUCE's
-#    adapter offered them only as patch properties, which jalv and Ardour 7
-#    showed as 0 and ignored at start. patch:Set messages for the properties
-#    are still accepted. A port's value applies when the host changes it
-#    (ParameterPorts.inl);
-#  - the editor, while open, writes a value changed inside the plug-in (the
-#    editor itself, a MIDI controller) to its port, so the host shows it;
-#  - every parameter's value is also sent as a patch:Set message on the first
-#    run, whenever the host asks (patch:Get) and after a state restore;
-#  - a host's change to one parameter is not echoed back to it, but what the
-#    processor announces in response reaches the host (a "Mode" change
-#    re-sends "DelayTime"); JUCE's adapter silenced every notification made
-#    during the host's call;
-#  - the manifest: class delay plug-in, a licence, the maker without an empty
-#    mailbox, the version in LV2's own terms, the UI's extension data and
-#    features in their places, the preset's program property defined, and the
-#    factory bank as the bundle's presets, so that lv2_validate finds nothing.
-include(${CMAKE_CURRENT_LIST_DIR}/../PatchedCopy.cmake)
-selvane_patched_copy(${JUCE_MODULES_DIR}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/patches/juce_LV2_Client.cpp.patch
-    ${SELVANE_GENERATED_DIR}/juce_lv2_client/juce_LV2_Client.cpp)
+# Selvane.lv2: our LV2 client (Lv2Client.cpp, on the LV2 headers of Debian's
+# lv2-dev) around the plug-in's shared code, and the bundle's Turtle, written
+# by selvane-lv2-turtle (Lv2Turtle.cpp) from the parameter table, the identity
+# file and the factory bank.
+set(SELVANE_LV2_BUNDLE_DIR ${CMAKE_BINARY_DIR}/Selvane_artefacts/$<CONFIG>/LV2/Selvane.lv2)
 
-selvane_use_own_client(juce_audio_plugin_client_LV2 juce_audio_plugin_client_LV2.cpp ${CMAKE_CURRENT_LIST_DIR}/Lv2Client.cpp)
+add_executable(selvane-lv2-turtle ${CMAKE_CURRENT_LIST_DIR}/Lv2Turtle.cpp)
+target_link_libraries(selvane-lv2-turtle PRIVATE selvane_dsp selvane_state)
+target_include_directories(selvane-lv2-turtle PRIVATE ${SELVANE_GENERATED_DIR} ${CMAKE_SOURCE_DIR})
+
+add_library(Selvane_LV2 MODULE ${CMAKE_CURRENT_LIST_DIR}/Lv2Client.cpp)
+selvane_use_plugin_code(Selvane_LV2)
+target_link_libraries(Selvane_LV2 PRIVATE juce::juce_recommended_config_flags)
+set_target_properties(Selvane_LV2 PROPERTIES
+    OUTPUT_NAME "${SELVANE_NAME}"
+    PREFIX "lib"
+    LIBRARY_OUTPUT_DIRECTORY ${SELVANE_LV2_BUNDLE_DIR}
+    # Only lv2_descriptor and lv2ui_descriptor are seen from outside: two
+    # JUCE plug-ins in one host must not bind to each other's framework code.
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN TRUE)
+target_link_options(Selvane_LV2 PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+
+# The Turtle, written again whenever its writer changes (the tables it reads
+# are compiled into it).
+set(selvane_lv2_turtle ${SELVANE_LV2_BUNDLE_DIR}/manifest.ttl ${SELVANE_LV2_BUNDLE_DIR}/dsp.ttl ${SELVANE_LV2_BUNDLE_DIR}/ui.ttl)
+add_custom_command(OUTPUT ${selvane_lv2_turtle}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SELVANE_LV2_BUNDLE_DIR}
+    COMMAND selvane-lv2-turtle ${SELVANE_LV2_BUNDLE_DIR} lib${SELVANE_NAME}.so
+    DEPENDS selvane-lv2-turtle
+    COMMENT "Writing the LV2 bundle's Turtle")
+add_custom_target(selvane-lv2-turtle-written ALL DEPENDS ${selvane_lv2_turtle})
+add_dependencies(Selvane_LV2 selvane-lv2-turtle-written)

@@ -162,7 +162,8 @@ TEST_P (Hosted, OffersTheNineParametersWithTheirDefaultsAndTexts)
             EXPECT_NEAR (param->getDefaultValue(), defaults[i], 1.0e-6) << names[i];
         EXPECT_NEAR (param->getValue(), defaults[i], 1.0e-6) << names[i];
     }
-    EXPECT_EQ (parameterNamed (*p, "Mode")->getCurrentValueAsText(), "0.33");
+    // An LV2 host names Mode's values by the port's scale points.
+    EXPECT_EQ (parameterNamed (*p, "Mode")->getCurrentValueAsText(), juce::String (GetParam().name) == "LV2" ? "Mid" : "0.33");
     // VST3 and LV2 hosts add their own bypass (and VST3 the MIDI controller
     // stand-ins that carry CCs); VST 2.x shows exactly nine.
     if (juce::String (GetParam().name) == "VST")
