@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -550,4 +552,29 @@ TEST_F (RenderTool, HelpListsEachExitStatus)
                               "  4  the input cannot be rendered", "  5  a state file or preset cannot be read",
                               "  6  an output file cannot be written" })
         EXPECT_TRUE (help.contains (line)) << line;
+}
+
+// What the manual says of the tail: "until they have died away, at most 30 s"
+// and "a tail cut while it still sounds fades out over its last 20 ms".
+TEST_F (RenderTool, TheManualsTailFiguresHold)
+{
+    std::ifstream file (SELVANE_MANUAL);
+    std::stringstream text;
+    text << file.rdbuf();
+    auto manual = juce::String (text.str()).replace ("\n", " ");
+    EXPECT_TRUE (manual.contains ("ring out until they have died away, at most 30 s")) << "the manual no longer says so";
+    EXPECT_TRUE (manual.contains ("a tail cut while it still sounds fades out over its last 20 ms")) << "the manual no longer says so";
+
+    const auto in = writeWav ("in.wav", impulse (1, 800, 10, 0.9f), 8000.0, 16);
+    const auto out = dir.getChildFile ("out.wav");
+    const auto result = runRender ({ "--set", "DelayFeedback=110%", "--set", "DelayTime=20ms", in.getFullPathName(), out.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("at the tail's limit, 30 s after the input: its last 20 ms fade out")) << result.output;
+    const auto audio = read (out);
+    ASSERT_EQ (audio.getNumSamples(), 800 + 30 * 8000);
+    const int fade = 160;
+    const int end = audio.getNumSamples();
+    EXPECT_GT (audio.getMagnitude (0, end - 2 * fade, fade), 0.5f) << "still loud before the fade";
+    EXPECT_LT (audio.getMagnitude (0, end - fade / 4, fade / 4), 0.5f * audio.getMagnitude (0, end - 2 * fade, fade));
+    EXPECT_EQ (audio.getSample (0, end - 1), 0.0f);
 }
