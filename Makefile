@@ -37,8 +37,8 @@ build-installable: configure
 
 # The loop of seconds while changing code: the unit tests (ctest -L unit),
 # built and run, those of the framework-free core (dsp/, state/: ctest -L core)
-# first, before anything of JUCE is built. No set-up step: run make test (or
-# make configure) once first.
+# first, before anything of JUCE is built. It configures the tests (and sets
+# up what they need) only the first time.
 UNIT_TEST_TARGETS = $(shell grep -v '^\#' tests/unit-tests.list)
 CORE_TEST_TARGETS = selvane-dsp-tests selvane-state-tests
 check:

@@ -105,7 +105,7 @@ new_files=(); new_dirs=()
 # Makes a folder and each missing one above it, remembering those it made.
 make_dir() {
   local path="$1" missing=()
-  while [ ! -d "$destdir$path" ]; do
+  while [ "$path" != / ] && [ ! -d "$destdir$path" ]; do
     missing+=("$path")
     path="$(dirname "$path")"
   done

@@ -116,8 +116,7 @@ check_uninstall() {
 }
 
 check_destdir() {
-  local stage="$work/stage"
-  mkdir -p "$stage"
+  local stage="$work/stage"  # not there yet: the install makes it
   env DESTDIR="$stage" PREFIX=/usr/local bash "$script" install "$build" >"$work/log" 2>&1 \
     || { cat "$work/log"; fail "DESTDIR install failed"; return; }
   local manifest="$stage/usr/local/share/selvane/installed-files"
