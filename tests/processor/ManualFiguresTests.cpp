@@ -201,6 +201,7 @@ TEST (ManualFigures, ControlsGlideWithATimeConstantOf200Samples)
     for (int i = 0; i < step.getNumSamples() && reached < 0; ++i)
         if ((step.getSample (0, i) - to) / (from - to) <= std::exp (-1.0))
             reached = i + 1;
+    ::testing::Test::RecordProperty ("samplesTo63Percent", reached);
     EXPECT_NEAR (reached, 200, 3) << "samples to 63 % of the way";
 }
 
