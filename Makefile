@@ -1,31 +1,48 @@
-# Selvane: the entry points. `make demo` and `make test` set up a fresh
-# Debian 12 machine themselves (as root), then build.
+# Selvane: the entry points. Each sets up a fresh Debian 12 machine itself (as
+# root) with what it needs, then builds: `make`, `make install`, `make package`
+# and `make demo` only what building needs (scripts/packages/build.list),
+# `make test` and the other checks what testing needs as well (test.list).
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all setup configure build check demo test bench bench-instructions install artwork snapshot sanitize fuzz soak windows windows-installer package docs clean
+.PHONY: all setup setup-build configure configure-tests build build-installable check demo test bench bench-instructions install uninstall artwork snapshot sanitize fuzz soak windows windows-installer package docs clean
 
 all: build
 
+# What building needs; setup adds what testing needs.
+setup-build:
+	@bash scripts/setup.sh build
 setup:
-	@bash scripts/setup.sh
+	@bash scripts/setup.sh test
 
-configure: setup
+# The tests and benchmarks are part of the build where their libraries are
+# installed (configure-tests makes sure of it).
+configure: setup-build
 	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS); fi
+
+configure-tests: setup
+	@if [ ! -f $(BUILD_DIR)/build.ninja ] || grep -qE '^SELVANE_BUILD_(TESTS|BENCHMARKS):BOOL=OFF' $(BUILD_DIR)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DSELVANE_BUILD_TESTS=ON -DSELVANE_BUILD_BENCHMARKS=ON; fi
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# What make install and make package take from the build: the plug-ins, the
+# Standalone, the renderer and the preset files.
+INSTALL_TARGETS = Selvane_VST Selvane_VST3 Selvane_LV2 Selvane_CLAP Selvane_Standalone selvane-render selvane-preset-files-written
+build-installable: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(INSTALL_TARGETS)
+
 # The loop of seconds while changing code: the unit tests (ctest -L unit),
 # built and run, those of the framework-free core (dsp/, state/: ctest -L core)
-# first, before anything of JUCE is built. No set-up step: run make test (or
-# make configure) once first.
+# first, before anything of JUCE is built. It configures the tests (and sets
+# up what they need) only the first time.
 UNIT_TEST_TARGETS = $(shell grep -v '^\#' tests/unit-tests.list)
 CORE_TEST_TARGETS = selvane-dsp-tests selvane-state-tests
 check:
-	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then $(MAKE) configure; fi
+	@if [ ! -f $(BUILD_DIR)/build.ninja ] || grep -q '^SELVANE_BUILD_TESTS:BOOL=OFF' $(BUILD_DIR)/CMakeCache.txt; then $(MAKE) configure-tests; fi
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(CORE_TEST_TARGETS)
 	ctest --test-dir $(BUILD_DIR) -L core --output-on-failure -j $(JOBS)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(UNIT_TEST_TARGETS)
@@ -38,7 +55,7 @@ demo: configure
 # The Windows plug-ins, the concurrency test under ThreadSanitizer, the engine
 # and processor tests under ASan + UBSan with a minute of fuzzing (each in a
 # build folder of its own), then the whole suite.
-test: build windows windows-installer package
+test: configure-tests build windows windows-installer package
 	JOBS=$(JOBS) bash scripts/sanitizer-tests.sh thread
 	JOBS=$(JOBS) bash scripts/fuzz.sh --unit-tests 20
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -53,12 +70,12 @@ windows-installer: windows build
 	bash scripts/windows-installer.sh $(BUILD_DIR) build-windows
 
 # The manual's plots (docs/manual/*.svg), drawn from selvane-render's output (a test checks them).
-docs: configure
+docs: configure setup
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target selvane-render
 	/usr/bin/python3 scripts/manual-pictures.py $(BUILD_DIR)/tools/selvane-render docs/manual
 
 # The Debian package, build/selvane_VERSION-REVISION_amd64.deb (scripts/package-deb.sh).
-package: build
+package: build-installable
 	bash scripts/package-deb.sh $(BUILD_DIR)
 
 # Fuzzing for as long as you like: make fuzz FUZZ_SECONDS=3600 (per target).
@@ -68,7 +85,7 @@ fuzz: setup
 
 # The hostile-host battery at length (blocks per sample rate and format), then long fuzzing.
 SOAK_BLOCKS ?= 3000
-soak: build
+soak: configure-tests build
 	SELVANE_STRESS_BLOCKS=$(SOAK_BLOCKS) scripts/with-xvfb.sh $(BUILD_DIR)/tests/selvane-host-tests --gtest_filter=Formats/Stress*
 	JOBS=$(JOBS) bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
@@ -77,13 +94,13 @@ soak: build
 sanitize: setup
 	JOBS=$(JOBS) bash scripts/sanitizer-tests.sh address
 
-bench: configure
+bench: configure-tests
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target selvane-bench selvane-instruction-count
 	$(BUILD_DIR)/bench/selvane-bench
 	bash scripts/bench-instructions.sh $(BUILD_DIR)
 
 # Instructions per frame of processBlock in each benchmark case, under callgrind.
-bench-instructions: configure
+bench-instructions: configure-tests
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target selvane-instruction-count
 	bash scripts/bench-instructions.sh $(BUILD_DIR)
 
@@ -97,9 +114,15 @@ snapshot: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target selvane-snapshot
 	$(BUILD_DIR)/tools/selvane-snapshot $(BUILD_DIR)/snapshots
 
-# make install: the per-user plug-in folders; make install PREFIX=/usr/local: PREFIX/lib/{vst,vst3,lv2}
-install: build
-	bash scripts/install-plugins.sh $(BUILD_DIR) $(PREFIX)
+# make install: as a user into the per-user folders (~/.lv2, ~/.vst3, ~/.vst, ~/.clap,
+# ~/.local); as root, or with PREFIX=DIR, into /usr/local or DIR (lib/lv2, lib/vst3,
+# lib/vst, lib/clap, bin, share); DESTDIR=DIR stages it below DIR. make uninstall
+# (with the same variables) removes exactly what make install put there.
+install: build-installable
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" bash scripts/install-plugins.sh install $(BUILD_DIR)
+
+uninstall:
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" bash scripts/install-plugins.sh uninstall
 
 clean:
 	rm -rf $(BUILD_DIR) build-tsan build-asan build-fuzz build-windows

@@ -60,6 +60,14 @@ ParsedParameterValue failure (std::string message)
     return result;
 }
 
+// A value whose form was understood but that its range (or its mode's) cannot hold.
+ParsedParameterValue outOfRange (std::string message)
+{
+    auto result = failure (std::move (message));
+    result.outOfRange = true;
+    return result;
+}
+
 ParsedParameterValue normalised (double x)
 {
     ParsedParameterValue result;
@@ -112,12 +120,44 @@ std::string secondsText (double seconds, bool inMilliseconds)
     return inMilliseconds ? shortNumber (seconds * 1000.0) + " ms" : shortNumber (seconds) + " s";
 }
 
-ParsedParameterValue delayTimeValue (const std::string& name, std::string_view text, int modeInForce)
+bool holds (ModeRange range, double seconds)
 {
+    const double tolerance = 1.0e-6;
+    return seconds >= (double) range.minSeconds - tolerance && seconds <= (double) range.maxSeconds + tolerance;
+}
+
+// Why a fixed mode cannot hold a delay time, in the mode's own unit.
+ParsedParameterValue beyondMode (const std::string& name, double seconds, int mode)
+{
+    const auto range = fixedModeRanges[(size_t) mode];
+    const bool inMilliseconds = range.maxSeconds <= 0.1f;
+    const bool shorter = seconds < (double) range.minSeconds;
+    return outOfRange (name + " " + secondsText (seconds, inMilliseconds) + (shorter ? " is shorter than the " : " is longer than the ")
+                       + modeName (mode) + " mode's " + secondsText (shorter ? range.minSeconds : range.maxSeconds, inMilliseconds));
+}
+
+// The fixed mode a delay time in seconds lands in: the mode in force when it
+// holds it, otherwise (unless the mode is held) the first whose range does.
+std::optional<int> fixedModeFor (double seconds, int modeInForce, bool modeHeld)
+{
+    if (modeInForce >= modeShort && modeInForce <= modeLong && (modeHeld || holds (fixedModeRanges[(size_t) modeInForce], seconds)))
+        return modeInForce;
+    for (int mode = modeShort; mode <= modeLong; ++mode)
+        if (holds (fixedModeRanges[(size_t) mode], seconds))
+            return mode;
+    return std::nullopt;
+}
+
+ParsedParameterValue delayTimeValue (const std::string& name, std::string_view text, int modeInForce, DelayModeChoice choice)
+{
+    const bool modeHeld = choice == DelayModeChoice::held && modeInForce >= 0;
     for (int note = 0; note < numTempoNotes; ++note)
     {
         if (lowerCase (text) == tempoNoteNames[(size_t) note])
         {
+            if (modeHeld && modeInForce != modeSync)
+                return outOfRange (name + " " + std::string (text) + " is a note, for the sync mode, not the " + modeName (modeInForce)
+                                   + " mode");
             auto result = normalised ((double) note / (double) (numTempoNotes - 1));
             result.modeFirst = modeButtonValues[modeSync];
             return result;
@@ -127,34 +167,35 @@ ParsedParameterValue delayTimeValue (const std::string& name, std::string_view t
     const auto value = splitNumber (text);
     if (! value || (value->unit != "ms" && value->unit != "s"))
         return failure (name + " wants seconds (1.2s), milliseconds (375ms) or a note such as 1/8d, got '" + std::string (text) + "'");
-    if (modeInForce < 0)
-        return normalised (0.0);
-    if (modeInForce == modeSync)
-        return failure (name + " in the sync mode is a note such as 1/8 or 1/4d, not '" + std::string (text) + "'");
+    if (modeHeld && modeInForce == modeSync)
+        return outOfRange (name + " in the sync mode is a note such as 1/8 or 1/4d, not '" + std::string (text) + "'");
 
     const double seconds = value->unit == "ms" ? value->number / 1000.0 : value->number;
-    const auto range = fixedModeRanges[(size_t) modeInForce];
+    const auto mode = fixedModeFor (seconds, modeInForce, modeHeld);
+    if (! mode)
+        return beyondMode (name, seconds, seconds < (double) fixedModeRanges[modeShort].minSeconds ? modeShort : modeLong);
+    const auto range = fixedModeRanges[(size_t) *mode];
+    if (! holds (range, seconds))
+        return beyondMode (name, seconds, *mode);
+
     const bool inMilliseconds = range.maxSeconds <= 0.1f;
-    const double tolerance = 1.0e-6;
-    if (seconds < (double) range.minSeconds - tolerance)
-        return failure (name + " " + secondsText (seconds, inMilliseconds) + " is shorter than the " + modeName (modeInForce)
-                        + " mode's " + secondsText (range.minSeconds, inMilliseconds));
-    if (seconds > (double) range.maxSeconds + tolerance)
-        return failure (name + " " + secondsText (seconds, inMilliseconds) + " is longer than the " + modeName (modeInForce)
-                        + " mode's " + secondsText (range.maxSeconds, inMilliseconds));
     const double x = (seconds - (double) range.minSeconds) / (double) (range.maxSeconds - range.minSeconds);
-    if (inMilliseconds)
-        return snappedToLaw (x, seconds * 1000.0, [range] (float v) { return fixedModeSeconds (v, range) * 1000.0f; });
-    return snappedToLaw (x, seconds, [range] (float v) { return fixedModeSeconds (v, range); });
+    auto result = inMilliseconds
+                    ? snappedToLaw (x, seconds * 1000.0, [range] (float v) { return fixedModeSeconds (v, range) * 1000.0f; })
+                    : snappedToLaw (x, seconds, [range] (float v) { return fixedModeSeconds (v, range); });
+    if (*mode != modeInForce)
+        result.modeFirst = modeButtonValues[(size_t) *mode];
+    return result;
 }
 
+// The mode's name as the editor's button shows it ("Mid") or in full ("medium").
 ParsedParameterValue modeValue (const std::string& name, std::string_view text)
 {
     const auto word = lowerCase (text);
     for (int mode = 0; mode < 4; ++mode)
-        if (word == modeName (mode))
-            return normalised (modeButtonValues[mode]);
-    return failure (name + " wants short, medium, long or sync, got '" + std::string (text) + "'");
+        if (word == modeName (mode) || (mode == modeMedium && word == "mid"))
+            return normalised (modeButtonValues[(size_t) mode]);
+    return failure (name + " wants short, mid (or medium), long or sync, got '" + std::string (text) + "'");
 }
 
 // A value with its unit, within [lowest, highest] of that unit.
@@ -186,8 +227,8 @@ ParsedParameterValue rangedValue (const std::string& name, std::string_view text
     };
     const double v = value->number * unit->scale;
     if (v < lowest - 1.0e-9 * std::fabs (lowest) || v > highest + 1.0e-9 * std::fabs (highest))
-        return failure (name + " " + shortNumber (value->number) + " " + unit->shown + " is outside " + endText (lowest) + " .. "
-                        + endText (highest));
+        return outOfRange (name + " " + shortNumber (value->number) + " " + unit->shown + " is outside " + endText (lowest) + " .. "
+                           + endText (highest));
     return snappedToLaw (toNormalised (v), v, law);
 }
 
@@ -197,7 +238,7 @@ double percentNormalised (double percent) { return normalisedFromControl (percen
 double gainNormalised (double db) { return normalisedFromControl (db, parameterTable[kGain].control); }
 } // namespace
 
-ParsedParameterValue parseParameterValue (int index, std::string_view text, int modeInForce)
+ParsedParameterValue parseParameterValue (int index, std::string_view text, int modeInForce, DelayModeChoice choice)
 {
     if (! isParameterIndex (index))
         return failure ("no such parameter");
@@ -207,13 +248,13 @@ ParsedParameterValue parseParameterValue (int index, std::string_view text, int 
     if (const auto bare = splitNumber (text); bare && bare->unit.empty())
     {
         if (bare->number < 0.0 || bare->number > 1.0)
-            return failure (name + " " + std::string (text) + " is outside 0 .. 1 (normalised; or give it with a unit)");
+            return outOfRange (name + " " + std::string (text) + " is outside 0 .. 1 (normalised; or give it with a unit)");
         return normalised (bare->number);
     }
 
     switch (index)
     {
-        case kDelayTime: return delayTimeValue (name, text, modeInForce);
+        case kDelayTime: return delayTimeValue (name, text, modeInForce, choice);
         case kMode:      return modeValue (name, text);
         case kDelayFeedback:
         case kBalance:
@@ -232,8 +273,8 @@ ParsedParameterValue parseParameterValue (int index, std::string_view text, int 
             return rangedValue (name, text, { { "hz", "Hz", 1.0 }, { "khz", "kHz", 1000.0 } }, HighCutLaw::lowestHz,
                                 HighCutLaw::highestHz, highCutNormalisedFor, highCutFrequencyFor);
         case kLowCut:
-            return rangedValue (name, text, { { "hz", "Hz", 1.0 } }, LowCutLaw::lowestHz, LowCutLaw::highestHz,
-                                lowCutNormalisedFor, lowCutFrequencyFor);
+            return rangedValue (name, text, { { "hz", "Hz", 1.0 }, { "khz", "kHz", 1000.0 } }, LowCutLaw::lowestHz,
+                                LowCutLaw::highestHz, lowCutNormalisedFor, lowCutFrequencyFor);
         default:         return failure ("no such parameter");
     }
 }

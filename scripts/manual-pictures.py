@@ -79,7 +79,10 @@ class Renderer:
             command += ["--set", setting]
         if not preroll:
             command.append("--no-preroll")
-        subprocess.run(command + [source, target], check=True, stdout=subprocess.DEVNULL)
+        # (its notes on stderr, about tails cut while they sound, are expected here)
+        done = subprocess.run(command + [source, target], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if done.returncode != 0:
+            sys.exit("manual-pictures: %s failed: %s" % (" ".join(command), done.stderr.strip()))
         return read_wav(target)
 
 
@@ -100,7 +103,25 @@ def peaks(x, window):
     return np.abs(x[:n]).reshape(-1, window).max(axis=1)
 
 
+def outside(inner, outer, margin=0.0):
+    """Whether a window extent reaches beyond another (less a margin, in pixels)."""
+    return (inner.x0 < outer.x0 + margin or inner.y0 < outer.y0 + margin
+            or inner.x1 > outer.x1 - margin or inner.y1 > outer.y1 - margin)
+
+
+def check_inside(figure, name):
+    """Everything a picture draws lies inside it: a label (or a line) cut off
+    by the picture's edge stops the script."""
+    figure.draw_without_rendering()  # places the axis labels and ticks where the file will have them
+    drawn = figure.get_tightbbox()
+    width, height = figure.get_size_inches()
+    if drawn.x0 < 0 or drawn.y0 < 0 or drawn.x1 > width or drawn.y1 > height:
+        sys.exit("manual-pictures: %s draws beyond its edges (%.2f .. %.2f x %.2f .. %.2f inches of %.2f x %.2f)"
+                 % (name, drawn.x0, drawn.x1, drawn.y0, drawn.y1, width, height))
+
+
 def save(figure, directory, name):
+    check_inside(figure, name)
     figure.savefig(os.path.join(directory, name), metadata={"Date": None, "Creator": None})
     plt.close(figure)
 
@@ -209,16 +230,19 @@ def ping_pong(render, directory):
 
 
 def signal_flow(directory):
-    figure, axes = plt.subplots(figsize=(10.2, 2.9))
-    axes.set_xlim(0, 16.6)
+    figure, axes = plt.subplots(figsize=(10.7, 2.9))
+    axes.set_xlim(0, 17.4)
     axes.set_ylim(-0.3, 4.2)
     axes.axis("off")
     row = 2.0
+    boxes = []
 
     def box(x, text, colour=SLATE, width=1.25):
-        axes.add_patch(FancyBboxPatch((x - width / 2, row - 0.42), width, 0.84, boxstyle="round,pad=0.02,rounding_size=0.12",
-                                      facecolor="white", edgecolor=colour, linewidth=1.2))
-        axes.text(x, row, text, ha="center", va="center", fontsize=7.5, color="#1d232b", linespacing=1.25)
+        patch = FancyBboxPatch((x - width / 2, row - 0.42), width, 0.84, boxstyle="round,pad=0.02,rounding_size=0.12",
+                               facecolor="white", edgecolor=colour, linewidth=1.2)
+        axes.add_patch(patch)
+        label = axes.text(x, row, text, ha="center", va="center", fontsize=7.5, color="#1d232b", linespacing=1.25)
+        boxes.append((patch, label))
         return x - width / 2, x + width / 2
 
     def arrow(points, colour=SLATE):
@@ -234,10 +258,10 @@ def signal_flow(directory):
         (6.05, "Loop gain\n0 – 110 %"),
         (7.6, "Delay line\n5 ms – 3 s\n(gliding)", CRIMSON, 1.45),
         (9.15, "Low Cut\n20 – 500 Hz"),
-        (10.65, "High Cut\n20 k – 500 Hz"),
-        (12.2, "Dry / wet\nmix"),
-        (13.65, "Gain\n−90 – +10 dB"),
-        (15.05, "Clip\n±1"),
+        (10.75, "High Cut\n20 k – 500 Hz", SLATE, 1.45),
+        (12.35, "Dry / wet\nmix"),
+        (13.95, "Gain\n−90 – +10 dB", SLATE, 1.45),
+        (15.45, "Clip\n±1", SLATE, 1.0),
     ]
     edges = [box(*stage) for stage in stages]
     summing = 3.35
@@ -251,18 +275,24 @@ def signal_flow(directory):
     arrow([(edges[6][1], row), (edges[7][0], row)], CRIMSON)
     arrow([(edges[7][1], row), (edges[8][0], row)])
     arrow([(edges[8][1], row), (edges[9][0], row)])
-    arrow([(edges[9][1], row), (15.95, row)])
-    axes.text(16.55, row, "Output\nL / R", ha="right", va="center", fontsize=7.5, color="#1d232b")
+    arrow([(edges[9][1], row), (16.4, row)])
+    axes.text(16.5, row, "Output\nL / R", ha="left", va="center", fontsize=7.5, color="#1d232b")
     # the dry signal passes over the loop; the echoes return beneath it
+    mix_x = stages[7][0]
     dry_x = (edges[1][1] + summing - 0.22) / 2
-    arrow([(dry_x, row), (dry_x, 3.55), (12.2, 3.55), (12.2, row + 0.42)], GREY)
+    arrow([(dry_x, row), (dry_x, 3.55), (mix_x, 3.55), (mix_x, row + 0.42)], GREY)
     axes.text(7.6, 3.68, "dry", ha="center", va="bottom", fontsize=7.5, color=GREY)
     loop_x = (edges[6][1] + edges[7][0]) / 2
     arrow([(loop_x, row), (loop_x, 0.55), (summing, 0.55), (summing, row - 0.22)], CRIMSON)
     axes.text(7.0, 0.38, "feedback: each repeat returns through the loop", ha="center", va="top", fontsize=7.5,
               color=CRIMSON)
-    axes.text(11.4, row + 0.52, "wet", ha="center", va="bottom", fontsize=7.5, color=CRIMSON)
+    axes.text(loop_x, row + 0.52, "wet", ha="center", va="bottom", fontsize=7.5, color=CRIMSON)
     figure.tight_layout()
+    figure.draw_without_rendering()
+    # each stage's words inside its box, clear of its outline
+    for patch, label in boxes:
+        if outside(label.get_window_extent(), patch.get_window_extent(), margin=3):
+            sys.exit("manual-pictures: the label %r runs over its box" % label.get_text())
     save(figure, directory, "signal-flow.svg")
 
 

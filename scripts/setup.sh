@@ -1,44 +1,55 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests and the benchmarks need, from Debian's packages.
+# Installs from Debian's packages what a step needs:
+#   setup.sh build   what building and installing needs (scripts/packages/build.list)
+#   setup.sh test    that and what the tests, benchmarks and the Windows build need
+#                    (scripts/packages/test.list as well); the default
 # Idempotent: does nothing (and asks no registry) when every package is already there.
+# Otherwise it needs root, and shows apt's own progress while it installs.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config ccache patch python3
-  juce-modules-source fst-dev
-  libgtest-dev libgmock-dev libbenchmark-dev valgrind
-  xvfb x11-utils xdotool imagemagick fonts-roboto-unhinted xsettingsd
-  jalv jackd2 ecasound sordi lv2-dev lilv-utils ardour qtractor
-  clang libclang-rt-14-dev
-  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine64 python3-pefile file
-  lintian help2man nsis python3-matplotlib python3-numpy
-)
+lists="$(cd "$(dirname "$0")" && pwd)/packages"
+case "${1:-test}" in
+  build) files=("$lists/build.list") ;;
+  test) files=("$lists/build.list" "$lists/test.list") ;;
+  *) echo "usage: setup.sh [build|test]" >&2; exit 2 ;;
+esac
 
-# The Windows library as it ships is 32-bit: 32-bit Wine comes from Debian's
-# i386 architecture.
-packages+=(wine32:i386)
-add_i386=0
-dpkg --print-foreign-architectures | grep -qx i386 || add_i386=1
+packages=()
+for file in "${files[@]}"; do
+  while read -r line; do
+    line="${line%%#*}"
+    for word in $line; do packages+=("$word"); done
+  done <"$file"
+done
+
+# A package of a foreign architecture (wine32:i386) needs that architecture first.
+architectures=()
+for p in "${packages[@]}"; do
+  [[ "$p" == *:* ]] || continue
+  arch="${p##*:}"
+  dpkg --print-foreign-architectures | grep -qx "$arch" || architectures+=("$arch")
+done
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
-if [ ${#missing[@]} -eq 0 ] && [ $add_i386 -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && [ ${#architectures[@]} -eq 0 ]; then
   exit 0
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "setup: these packages are missing and installing them needs root: ${missing[*]}" >&2
+  echo "setup: these packages are missing and installing them needs root (sudo make setup$([ "${1:-test}" = build ] && echo -build)):" >&2
+  echo "  ${missing[*]}" >&2
   exit 1
 fi
 
-if [ $add_i386 -eq 1 ]; then
-  echo "setup: adding Debian's i386 architecture (for 32-bit Wine)" >&2
-  dpkg --add-architecture i386
-fi
-echo "setup: installing ${missing[*]}" >&2
+for arch in $(printf '%s\n' "${architectures[@]}" | sort -u); do
+  echo "setup: adding Debian's $arch architecture" >&2
+  dpkg --add-architecture "$arch"
+done
+echo "setup: installing ${#missing[@]} packages: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt-get update
+apt-get install -y --no-install-recommends "${missing[@]}"

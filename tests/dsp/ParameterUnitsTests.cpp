@@ -60,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P (
                        UnitCase { kBalance, "25%", modeMedium, 25.0 }, UnitCase { kDryWet, "30%", modeMedium, 30.0 },
                        UnitCase { kHighCut, "5kHz", modeMedium, 5000.0 }, UnitCase { kHighCut, "800Hz", modeMedium, 800.0 },
                        UnitCase { kHighCut, "20kHz", modeMedium, 20000.0 }, UnitCase { kLowCut, "120Hz", modeMedium, 120.0 },
+                       UnitCase { kLowCut, "0.5kHz", modeMedium, 500.0 }, UnitCase { kLowCut, "0.12 kHz", modeMedium, 120.0 },
+                       UnitCase { kDelayTime, "100ms", modeShort, 0.1 }, UnitCase { kDelayTime, "100ms", modeMedium, 0.1 },
                        UnitCase { kGain, "-6dB", modeMedium, -6.0 }, UnitCase { kGain, "10dB", modeMedium, 10.0 },
                        UnitCase { kGain, "-90 dB", modeMedium, -90.0 }));
 
@@ -75,9 +77,59 @@ TEST (UnitValue, ANoteSwitchesToSyncAndPicksItsIndex)
     }
 }
 
+// A time in seconds that the mode in force cannot hold switches to the fixed
+// mode whose range holds it, as a note switches to sync.
+struct SwitchCase
+{
+    const char* text;
+    int modeInForce;
+    int mode;        // the mode it lands in
+    double seconds;
+};
+
+class SecondsPickTheirMode : public ::testing::TestWithParam<SwitchCase>
+{
+};
+
+TEST_P (SecondsPickTheirMode, LandInTheModeThatHoldsThem)
+{
+    const auto c = GetParam();
+    const auto value = parseParameterValue (kDelayTime, c.text, c.modeInForce);
+    ASSERT_EQ (value.error, "") << c.text;
+    if (c.mode == c.modeInForce)
+        EXPECT_FALSE (value.modeFirst.has_value()) << c.text;
+    else
+    {
+        ASSERT_TRUE (value.modeFirst.has_value()) << c.text;
+        EXPECT_EQ (*value.modeFirst, modeButtonValues[(size_t) c.mode]) << c.text;
+    }
+    EXPECT_NEAR (fixedModeSeconds (value.normalised, fixedModeRanges[(size_t) c.mode]), c.seconds, 1.0e-6) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Modes, SecondsPickTheirMode,
+    ::testing::Values (SwitchCase { "2s", modeMedium, modeLong, 2.0 }, SwitchCase { "150ms", modeShort, modeMedium, 0.15 },
+                       SwitchCase { "50ms", modeMedium, modeShort, 0.05 }, SwitchCase { "375ms", modeSync, modeMedium, 0.375 },
+                       SwitchCase { "100ms", modeSync, modeShort, 0.1 }, SwitchCase { "1s", modeLong, modeLong, 1.0 },
+                       SwitchCase { "1s", modeMedium, modeMedium, 1.0 }, SwitchCase { "1.5s", -1, modeLong, 1.5 },
+                       SwitchCase { "5ms", modeLong, modeShort, 0.005 }, SwitchCase { "3 s", modeShort, modeLong, 3.0 }));
+
+// A mode given alongside the delay time holds: the delay time must fit it.
+TEST (UnitValue, AHeldModeKeepsItsRange)
+{
+    const auto inHeldMode = parseParameterValue (kDelayTime, "80ms", modeShort, DelayModeChoice::held);
+    EXPECT_EQ (inHeldMode.error, "");
+    EXPECT_FALSE (inHeldMode.modeFirst.has_value());
+    const auto note = parseParameterValue (kDelayTime, "1/4", modeSync, DelayModeChoice::held);
+    EXPECT_EQ (note.error, "");
+    // With no mode in force, nothing is held.
+    EXPECT_EQ (parseParameterValue (kDelayTime, "2s", -1, DelayModeChoice::held).error, "");
+}
+
 TEST (UnitValue, ModesByNameAndBareNumbersAsTheyAre)
 {
-    const std::pair<const char*, int> modes[] = { { "short", modeShort }, { "Medium", modeMedium }, { "LONG", modeLong }, { "sync", modeSync } };
+    const std::pair<const char*, int> modes[] = { { "short", modeShort }, { "Medium", modeMedium }, { "mid", modeMedium },
+                                                  { "Mid", modeMedium }, { "LONG", modeLong }, { "sync", modeSync } };
     for (const auto& [word, mode] : modes)
     {
         const auto value = parseParameterValue (kMode, word, modeMedium);
@@ -95,6 +147,8 @@ struct RefusedCase
     const char* text;
     int mode;
     const char* error;
+    bool outOfRange;  // the form understood, the value beyond its range (else not understood)
+    DelayModeChoice choice = DelayModeChoice::followsValue;
 };
 
 class RefusedValue : public ::testing::TestWithParam<RefusedCase>
@@ -104,26 +158,35 @@ class RefusedValue : public ::testing::TestWithParam<RefusedCase>
 TEST_P (RefusedValue, SaysWhatTheRangeIs)
 {
     const auto c = GetParam();
-    EXPECT_EQ (parseParameterValue (c.parameter, c.text, c.mode).error, c.error);
+    const auto value = parseParameterValue (c.parameter, c.text, c.mode, c.choice);
+    EXPECT_EQ (value.error, c.error);
+    EXPECT_EQ (value.outOfRange, c.outOfRange) << c.text;
 }
+
+constexpr auto held = DelayModeChoice::held;
 
 INSTANTIATE_TEST_SUITE_P (
     Errors, RefusedValue,
-    ::testing::Values (RefusedCase { kDelayTime, "4s", modeLong, "DelayTime 4 s is longer than the long mode's 3 s" },
-                       RefusedCase { kDelayTime, "2ms", modeShort, "DelayTime 2 ms is shorter than the short mode's 5 ms" },
-                       RefusedCase { kDelayTime, "150ms", modeShort, "DelayTime 150 ms is longer than the short mode's 100 ms" },
-                       RefusedCase { kDelayTime, "50ms", modeMedium, "DelayTime 0.05 s is shorter than the medium mode's 0.1 s" },
-                       RefusedCase { kDelayTime, "375ms", modeSync, "DelayTime in the sync mode is a note such as 1/8 or 1/4d, not '375ms'" },
+    ::testing::Values (RefusedCase { kDelayTime, "4s", modeLong, "DelayTime 4 s is longer than the long mode's 3 s", true },
+                       RefusedCase { kDelayTime, "4s", modeShort, "DelayTime 4 s is longer than the long mode's 3 s", true },
+                       RefusedCase { kDelayTime, "2ms", modeShort, "DelayTime 2 ms is shorter than the short mode's 5 ms", true },
+                       RefusedCase { kDelayTime, "2ms", modeSync, "DelayTime 2 ms is shorter than the short mode's 5 ms", true },
+                       RefusedCase { kDelayTime, "150ms", modeShort, "DelayTime 150 ms is longer than the short mode's 100 ms", true, held },
+                       RefusedCase { kDelayTime, "50ms", modeMedium, "DelayTime 0.05 s is shorter than the medium mode's 0.1 s", true, held },
+                       RefusedCase { kDelayTime, "375ms", modeSync, "DelayTime in the sync mode is a note such as 1/8 or 1/4d, not '375ms'",
+                                     true, held },
+                       RefusedCase { kDelayTime, "1/8d", modeShort, "DelayTime 1/8d is a note, for the sync mode, not the short mode", true, held },
                        RefusedCase { kDelayTime, "1/7", modeMedium,
-                                     "DelayTime wants seconds (1.2s), milliseconds (375ms) or a note such as 1/8d, got '1/7'" },
-                       RefusedCase { kMode, "fast", modeMedium, "Mode wants short, medium, long or sync, got 'fast'" },
-                       RefusedCase { kDelayFeedback, "120%", modeMedium, "DelayFeedback 120 % is outside 0 % .. 110 %" },
-                       RefusedCase { kHighCut, "30kHz", modeMedium, "HighCut 30 kHz is outside 500 Hz .. 20 kHz" },
-                       RefusedCase { kHighCut, "5 dB", modeMedium, "HighCut wants a value in Hz, got '5 dB'" },
-                       RefusedCase { kLowCut, "10Hz", modeMedium, "LowCut 10 Hz is outside 20 Hz .. 500 Hz" },
-                       RefusedCase { kGain, "20dB", modeMedium, "Gain 20 dB is outside -90 dB .. 10 dB" },
-                       RefusedCase { kGain, "1.5", modeMedium, "Gain 1.5 is outside 0 .. 1 (normalised; or give it with a unit)" },
-                       RefusedCase { kBalance, "-0.1", modeMedium, "Balance -0.1 is outside 0 .. 1 (normalised; or give it with a unit)" }));
+                                     "DelayTime wants seconds (1.2s), milliseconds (375ms) or a note such as 1/8d, got '1/7'", false },
+                       RefusedCase { kMode, "fast", modeMedium, "Mode wants short, mid (or medium), long or sync, got 'fast'", false },
+                       RefusedCase { kDelayFeedback, "120%", modeMedium, "DelayFeedback 120 % is outside 0 % .. 110 %", true },
+                       RefusedCase { kHighCut, "30kHz", modeMedium, "HighCut 30 kHz is outside 500 Hz .. 20 kHz", true },
+                       RefusedCase { kHighCut, "5 dB", modeMedium, "HighCut wants a value in Hz, got '5 dB'", false },
+                       RefusedCase { kLowCut, "10Hz", modeMedium, "LowCut 10 Hz is outside 20 Hz .. 500 Hz", true },
+                       RefusedCase { kLowCut, "1kHz", modeMedium, "LowCut 1 kHz is outside 20 Hz .. 500 Hz", true },
+                       RefusedCase { kGain, "20dB", modeMedium, "Gain 20 dB is outside -90 dB .. 10 dB", true },
+                       RefusedCase { kGain, "1.5", modeMedium, "Gain 1.5 is outside 0 .. 1 (normalised; or give it with a unit)", true },
+                       RefusedCase { kBalance, "-0.1", modeMedium, "Balance -0.1 is outside 0 .. 1 (normalised; or give it with a unit)", true }));
 
 //==============================================================================
 // The README's table of units states the ranges of the laws and the table.

@@ -82,7 +82,7 @@ TEST_P (WrittenValueReadout, ReadsAsWritten)
     const auto value = selvane::parseParameterValue (c.parameter, c.text, c.mode);
     ASSERT_EQ (value.error, "") << c.text;
     const float x = value.normalised;
-    const int mode = value.modeFirst ? selvane::modeSync : c.mode;
+    const int mode = value.modeFirst ? *selvane::delayModeFor (*value.modeFirst) : c.mode;
     juce::String text;
     switch (c.parameter)
     {
@@ -107,4 +107,5 @@ INSTANTIATE_TEST_SUITE_P (
                        WrittenCase { selvane::kBalance, "25%", 1, "25 %" }, WrittenCase { selvane::kDryWet, "30%", 1, "30 %" },
                        WrittenCase { selvane::kDelayTime, "80ms", 0, "80 ms" }, WrittenCase { selvane::kDelayTime, "375ms", 1, "0.38 s" },
                        WrittenCase { selvane::kDelayTime, "1.2s", 2, "1.20 s" }, WrittenCase { selvane::kDelayTime, "1/8d", 1, "1/8d" },
-                       WrittenCase { selvane::kDelayTime, "1/16t", 0, "1/16t" }));
+                       WrittenCase { selvane::kDelayTime, "1/16t", 0, "1/16t" }, WrittenCase { selvane::kDelayTime, "2s", 1, "2.00 s" },
+                       WrittenCase { selvane::kDelayTime, "40ms", 3, "40 ms" }));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package installed on this machine, found where hosts look, and
-# removed again, leaving the machine as it was.
+# The Debian package installed on this machine, found where hosts look, its
+# Standalone started from its menu entry, and removed again, leaving the machine
+# as it was.
 #   deb-install.sh PACKAGE_FILE LV2_URI
 # Needs root (dpkg); exits 77 (skipped) without it. Runs alone (RUN_SERIAL):
 # while it is installed, hosts of other tests would find a second Selvane.
@@ -63,6 +64,17 @@ for f in /usr/lib/vst3/Selvane.vst3/Contents/x86_64-linux/Selvane.so /usr/lib/vs
          /usr/share/vst3/presets/Orvelle/Selvane/Default.vstpreset /usr/share/doc/selvane/copyright; do
   [ -f "$f" ] && ok "$f is there" || fail "$f is missing"
 done
+[ "$(command -v selvane)" = /usr/bin/selvane ] && ok "the Standalone, selvane, from the PATH" || fail "selvane is not on the PATH"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate /usr/share/applications/selvane.desktop && ok "desktop-file-validate accepts the installed menu entry" \
+    || fail "desktop-file-validate refuses /usr/share/applications/selvane.desktop"
+fi
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  "$here/scripts/with-xvfb.sh" "$here/tests/package/standalone-window.sh" /usr/share/applications/selvane.desktop >"$work/window.log" 2>&1 \
+    && ok "started as its menu entry says, the Standalone shows its window" || { cat "$work/window.log"; fail "the installed Standalone shows no window"; }
+else
+  echo "(Xvfb or xdotool is not installed: the Standalone is not started)"
+fi
 selvane-render --help >"$work/help.log" 2>&1 && grep -q '^usage: selvane-render' "$work/help.log" \
   && ok "selvane-render --help, from the PATH" || { cat "$work/help.log"; fail "selvane-render --help"; }
 zcat /usr/share/man/man1/selvane-render.1.gz | grep -qF 'list\-presets' \

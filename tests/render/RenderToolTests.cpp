@@ -10,6 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing_support::loudestSample;
 
@@ -51,6 +58,32 @@ protected:
         std::unique_ptr<juce::AudioFormatWriter> writer (
             wav.createWriterFor (stream.release(), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        return file;
+    }
+
+    // A 16-bit PCM file written byte by byte, so that it can say what the
+    // framework's writer would not: any rate, any channel count, a data chunk
+    // that declares more than the file holds.
+    juce::File writeRawWav (const juce::String& name, int channels, juce::uint32 rate, int frames, int declaredFrames)
+    {
+        juce::MemoryOutputStream out;
+        const auto dataBytes = (juce::uint32) (declaredFrames * channels * 2);
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + dataBytes));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort ((short) channels);
+        out.writeInt ((int) rate);
+        out.writeInt ((int) (rate * (juce::uint32) channels * 2));
+        out.writeShort ((short) (channels * 2));
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt ((int) dataBytes);
+        for (int i = 0; i < frames * channels; ++i)
+            out.writeShort ((short) (i == 0 ? 16000 : 0));
+        const auto file = dir.getChildFile (name);
+        file.replaceWithData (out.getData(), out.getDataSize());
         return file;
     }
 
@@ -192,61 +225,106 @@ TEST_F (RenderTool, SavedStateRestoresTheSameRender)
     EXPECT_EQ (a, c);
 }
 
+// Each kind of bad input: its exit status (one per kind, listed by --help),
+// its one line on stderr, and no file left behind, neither the output nor a
+// state file nor a temporary one.
 struct BadCommand
 {
     const char* what;
-    std::vector<const char*> args;  // "IN", "OUT", "TEXT" stand for files of the fixture
+    std::vector<const char*> args;  // IN, OUT, TEXT, RATE1, RATE10M, SIX, NODIR, NODIRSTATE, DIR stand for the fixture's
+    int exitCode;
     const char* message;
 };
 
 class RenderToolErrors : public RenderTool, public ::testing::WithParamInterface<BadCommand> {};
 
-TEST_P (RenderToolErrors, FailWithOneClearLineAndWriteNothing)
+TEST_P (RenderToolErrors, FailWithTheirExitCodeOneClearLineAndNoFileLeft)
 {
     const auto in = writeWav ("in.wav", impulse (1, 100, 0, 0.5f), 8000.0, 16);
     const auto text = dir.getChildFile ("notes.wav");
     text.replaceWithText ("these are not samples");
+    const auto rate1 = writeRawWav ("rate1.wav", 1, 1, 10, 10);
+    const auto rate10M = writeRawWav ("rate10M.wav", 1, 10000000, 1000, 1000);
+    const auto six = writeRawWav ("six.wav", 6, 48000, 480, 480);
+    const auto folder = dir.getChildFile ("folder");
+    folder.createDirectory();
     const auto out = dir.getChildFile ("out.wav");
+    auto listing = [this] {
+        juce::StringArray names;
+        for (const auto& f : dir.findChildFiles (juce::File::findFilesAndDirectories, true))
+            names.add (f.getRelativePathFrom (dir));
+        names.sort (false);
+        return names.joinIntoString (" ");
+    };
+    const auto filesBefore = listing();
 
     juce::StringArray args;
-    for (const char* a : GetParam().args)
-        args.add (juce::String (a) == "IN" ? in.getFullPathName()
-                  : juce::String (a) == "OUT" ? out.getFullPathName()
-                  : juce::String (a) == "TEXT" ? text.getFullPathName()
-                  : juce::String (a) == "NODIR" ? dir.getChildFile ("missing/dir/out.wav").getFullPathName()
-                  : juce::String (a));
+    for (const juce::String a : GetParam().args)
+        args.add (a == "IN" ? in.getFullPathName()
+                  : a == "OUT" ? out.getFullPathName()
+                  : a == "TEXT" ? text.getFullPathName()
+                  : a == "RATE1" ? rate1.getFullPathName()
+                  : a == "RATE10M" ? rate10M.getFullPathName()
+                  : a == "SIX" ? six.getFullPathName()
+                  : a == "DIR" ? folder.getFullPathName()
+                  : a == "NODIR" ? dir.getChildFile ("missing/dir/out.wav").getFullPathName()
+                  : a == "NODIRSTATE" ? dir.getChildFile ("missing/state.bin").getFullPathName()
+                  : a);
 
     const auto result = runRender (args);
-    EXPECT_NE (result.exitCode, 0) << GetParam().what;
+    EXPECT_EQ (result.exitCode, GetParam().exitCode) << GetParam().what << ": " << result.output;
     EXPECT_TRUE (result.output.startsWith ("selvane-render: ")) << result.output;
     EXPECT_TRUE (result.output.contains (GetParam().message)) << result.output;
     EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << result.output;
     EXPECT_FALSE (out.exists());
-    EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFiles), 2) << "no temporary file left behind";
+    EXPECT_EQ (listing(), filesBefore) << "no file left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, RenderToolErrors,
-    ::testing::Values (BadCommand { "missing input", { "/nonexistent/in.wav", "OUT" }, "no such file" },
-                       BadCommand { "not a WAV", { "TEXT", "OUT" }, "is not a WAV file" },
-                       BadCommand { "unknown parameter", { "--set", "Feedback=0.5", "IN", "OUT" }, "unknown parameter 'Feedback'" },
-                       BadCommand { "value not a number", { "--set", "Gain=loud", "IN", "OUT" }, "Gain wants a value in dB, got 'loud'" },
-                       BadCommand { "normalised value beyond 1", { "--set", "DryWet=1.5", "IN", "OUT" }, "DryWet 1.5 is outside 0 .. 1" },
-                       BadCommand { "delay longer than the mode", { "--set", "Mode=long", "--set", "DelayTime=4s", "IN", "OUT" },
-                                    "DelayTime 4 s is longer than the long mode's 3 s" },
-                       BadCommand { "delay beyond the preset's mode", { "--preset", "Slapback", "--set", "DelayTime=200ms", "IN", "OUT" },
-                                    "DelayTime 200 ms is longer than the short mode's 100 ms" },
-                       BadCommand { "corner out of range", { "--set", "HighCut=30kHz", "IN", "OUT" }, "HighCut 30 kHz is outside 500 Hz .. 20 kHz" },
-                       BadCommand { "unknown preset", { "--preset", "Nowhere", "IN", "OUT" }, "no factory preset or preset file 'Nowhere'" },
-                       BadCommand { "output is the input", { "IN", "IN" }, "must not be the input" },
-                       BadCommand { "unwritable output", { "IN", "NODIR" }, "cannot write" },
-                       BadCommand { "bad block size", { "--block", "0", "IN", "OUT" }, "--block" },
-                       BadCommand { "rate without demo", { "--rate", "44100", "IN", "OUT" }, "--demo" },
-                       BadCommand { "one file only", { "IN" }, "expected INPUT.wav OUTPUT.wav" },
-                       BadCommand { "state that is no state", { "--state", "TEXT", "IN", "OUT" }, "neither a saved Selvane state" },
-                       BadCommand { "missing state", { "--state", "/nonexistent/state.bin", "IN", "OUT" }, "cannot read state file" },
-                       BadCommand { "bad signature", { "--timesig", "4-4", "IN", "OUT" }, "--timesig" },
-                       BadCommand { "bad tempo", { "--bpm", "0", "IN", "OUT" }, "--bpm" }));
+    ::testing::Values (
+        // 2: the command line is not understood
+        BadCommand { "unknown option", { "--frobnicate", "1", "IN", "OUT" }, 2, "unknown option --frobnicate" },
+        BadCommand { "unknown parameter", { "--set", "Feedback=0.5", "IN", "OUT" }, 2, "unknown parameter 'Feedback'" },
+        BadCommand { "value not a number", { "--set", "Gain=loud", "IN", "OUT" }, 2, "Gain wants a value in dB, got 'loud'" },
+        BadCommand { "mode not a name", { "--set", "Mode=fast", "IN", "OUT" }, 2, "Mode wants short, mid (or medium), long or sync" },
+        BadCommand { "block not a number", { "--block", "many", "IN", "OUT" }, 2, "--block wants a whole number" },
+        BadCommand { "rate without demo", { "--rate", "44100", "IN", "OUT" }, 2, "--demo" },
+        BadCommand { "one file only", { "IN" }, 2, "expected INPUT.wav OUTPUT.wav" },
+        BadCommand { "bad signature", { "--timesig", "4-4", "IN", "OUT" }, 2, "--timesig" },
+        BadCommand { "a fixed tail and a limit", { "--tail", "1", "--max-tail", "2", "IN", "OUT" }, 2, "give one of them" },
+        // 3: a value beyond its range
+        BadCommand { "normalised value beyond 1", { "--set", "DryWet=1.5", "IN", "OUT" }, 3, "DryWet 1.5 is outside 0 .. 1" },
+        BadCommand { "delay longer than every mode", { "--set", "DelayTime=4s", "IN", "OUT" }, 3,
+                     "DelayTime 4 s is longer than the long mode's 3 s" },
+        BadCommand { "delay longer than the mode given", { "--set", "Mode=long", "--set", "DelayTime=4s", "IN", "OUT" }, 3,
+                     "DelayTime 4 s is longer than the long mode's 3 s" },
+        BadCommand { "delay given before a mode that cannot hold it", { "--set", "DelayTime=200ms", "--set", "Mode=short", "IN", "OUT" }, 3,
+                     "DelayTime 200 ms is longer than the short mode's 100 ms" },
+        BadCommand { "a note in a fixed mode given", { "--preset", "Slapback", "--set", "DelayTime=1/8", "--set", "Mode=mid", "IN", "OUT" }, 3,
+                     "DelayTime 1/8 is a note, for the sync mode, not the medium mode" },
+        BadCommand { "high cut out of range", { "--set", "HighCut=30kHz", "IN", "OUT" }, 3, "HighCut 30 kHz is outside 500 Hz .. 20 kHz" },
+        BadCommand { "low cut out of range", { "--set", "LowCut=1kHz", "IN", "OUT" }, 3, "LowCut 1 kHz is outside 20 Hz .. 500 Hz" },
+        BadCommand { "block size 0", { "--block", "0", "IN", "OUT" }, 3, "--block wants a whole number of samples from 1" },
+        BadCommand { "demo rate too low", { "--demo", "--rate", "1", "OUT" }, 3, "--rate wants a sample rate from 8000 to 768000 Hz" },
+        BadCommand { "tempo 0", { "--bpm", "0", "IN", "OUT" }, 3, "--bpm" },
+        BadCommand { "three channels out", { "--channels", "3", "IN", "OUT" }, 3, "--channels wants 1 or 2" },
+        // 4: the input cannot be rendered
+        BadCommand { "missing input", { "/nonexistent/in.wav", "OUT" }, 4, "no such file" },
+        BadCommand { "not a WAV", { "TEXT", "OUT" }, 4, "is not a WAV file" },
+        BadCommand { "a 1 Hz file", { "RATE1", "OUT" }, 4, "rate1.wav is at 1 Hz: the echo runs at 8000 to 768000 Hz" },
+        BadCommand { "a 10 MHz file", { "RATE10M", "OUT" }, 4, "rate10M.wav is at 10000000 Hz: the echo runs at 8000 to 768000 Hz" },
+        BadCommand { "six channels", { "SIX", "OUT" }, 4, "six.wav has 6 channels: the echo takes mono or stereo" },
+        // 5: a state or preset cannot be read
+        BadCommand { "unknown preset", { "--preset", "Nowhere", "IN", "OUT" }, 5, "no factory preset or preset file 'Nowhere'" },
+        BadCommand { "state that is no state", { "--state", "TEXT", "IN", "OUT" }, 5, "neither a saved Selvane state" },
+        BadCommand { "missing state", { "--state", "/nonexistent/state.bin", "IN", "OUT" }, 5, "cannot read state file" },
+        // 6: an output cannot be written
+        BadCommand { "output is the input", { "IN", "IN" }, 6, "must not be the input" },
+        BadCommand { "output into a missing folder", { "IN", "NODIR" }, 6, "cannot write" },
+        BadCommand { "output is a folder", { "IN", "DIR" }, 6, "it is a folder" },
+        BadCommand { "state into a missing folder", { "--save-state", "NODIRSTATE", "IN", "OUT" }, 6, "cannot write" },
+        BadCommand { "state onto the output", { "--save-state", "OUT", "IN", "OUT" }, 6, "--save-state must name another file" }));
 
 TEST_F (RenderTool, HelpListsTheOptions)
 {
@@ -310,6 +388,14 @@ TEST_F (RenderTool, ValuesWithUnitsSoundLikeTheirNormalisedValues)
         { { "--bpm", "128", "--set", "DelayTime=1/8d", "--set", "PingPong=100%" }, { "--bpm", "128", "--set", "Mode=1", "--set", "DelayTime=0.5416667", "--set", "PingPong=1" } },
         { { "--set", "Mode=short", "--set", "DelayTime=52.5ms", "--set", "Gain=0dB" }, { "--set", "Mode=0", "--set", "DelayTime=0.5", "--set", "Gain=0.9" } },
         { { "--set", "DelayFeedback=55%", "--set", "DryWet=100%" }, { "--set", "DelayFeedback=0.5", "--set", "DryWet=1" } },
+        // seconds switch to the mode whose range holds them, as a note switches to sync
+        { { "--set", "DelayTime=2s" }, { "--set", "Mode=long", "--set", "DelayTime=0.5" } },
+        { { "--preset", "Slapback", "--set", "DelayTime=550ms" }, { "--preset", "Slapback", "--set", "Mode=medium", "--set", "DelayTime=0.5" } },
+        // the mode is applied first, wherever it stands
+        { { "--set", "DelayTime=52.5ms", "--set", "Mode=short" }, { "--set", "Mode=short", "--set", "DelayTime=52.5ms" } },
+        // the names the editor shows, and kHz for both corners
+        { { "--set", "Mode=mid" }, { "--set", "Mode=medium" } },
+        { { "--set", "LowCut=0.2kHz", "--set", "HighCut=2kHz" }, { "--set", "LowCut=200Hz", "--set", "HighCut=2000Hz" } },
     };
     for (const auto& pair : pairs)
     {
@@ -327,4 +413,168 @@ TEST_F (RenderTool, ValuesWithUnitsSoundLikeTheirNormalisedValues)
         dir.getChildFile ("out1.wav").loadFileAsData (b);
         EXPECT_TRUE (a == b) << pair.withUnits.joinIntoString (" ");
     }
+}
+
+// A data chunk that declares more than the file holds: said on stderr, and
+// only what is there rendered (no made-up silence).
+TEST_F (RenderTool, ADataChunkCutShortIsWarnedAboutAndWhatIsThereRendered)
+{
+    const auto in = writeRawWav ("short.wav", 1, 8000, 800, 8000);
+    const auto out = dir.getChildFile ("out.wav");
+    const auto result = runRender ({ "--tail", "0", in.getFullPathName(), out.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("selvane-render: warning: ")) << result.output;
+    EXPECT_TRUE (result.output.contains ("declares 8000 frames, the file holds 800")) << result.output;
+    EXPECT_EQ (open (out)->lengthInSamples, 800);
+}
+
+// Where the automatic tail ends is decided sample by sample: every block size
+// gives the same file, byte for byte.
+TEST_F (RenderTool, OutputDoesNotDependOnTheBlockSize)
+{
+    const auto in = writeWav ("in.wav", impulse (2, 4000, 10, 0.8f), 8000.0, 16);
+    juce::MemoryBlock first;
+    for (const char* blockSize : { "512", "1", "100", "1000000" })
+    {
+        const auto out = dir.getChildFile (juce::String ("out") + blockSize + ".wav");
+        const auto result = runRender ({ "--block", blockSize, "--set", "DelayFeedback=0.7", in.getFullPathName(), out.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_FALSE (result.output.contains ("note:")) << "the echoes died away before the limit: " << result.output;
+        juce::MemoryBlock bytes;
+        out.loadFileAsData (bytes);
+        if (first.isEmpty())
+        {
+            first = bytes;
+            EXPECT_LT (open (out)->lengthInSamples, 4000 + 30 * 8000);
+        }
+        else
+            EXPECT_TRUE (bytes == first) << "--block " << blockSize << " gives " << open (out)->lengthInSamples << " samples";
+    }
+}
+
+// A loop that never dies away (feedback above 100 %) stops at the tail's
+// limit: exactly there, with a short fade instead of a click, and a note.
+TEST_F (RenderTool, ATailCutAtItsLimitFadesOutAndSaysSo)
+{
+    const auto in = writeWav ("in.wav", impulse (1, 800, 10, 0.9f), 8000.0, 16);
+    const auto out = dir.getChildFile ("out.wav"), longer = dir.getChildFile ("longer.wav");
+    const juce::StringArray loop { "--set", "DelayFeedback=110%", "--set", "Mode=short", "--set", "DelayTime=20ms" };
+    auto args = loop;
+    args.addArray ({ "--max-tail", "0.5", in.getFullPathName(), out.getFullPathName() });
+    const auto result = runRender (args);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("selvane-render: note: the echoes still sounded")) << result.output;
+    EXPECT_TRUE (result.output.contains ("--max-tail")) << result.output;
+
+    args = loop;
+    args.addArray ({ "--tail", "0.6", in.getFullPathName(), longer.getFullPathName() });
+    ASSERT_EQ (runRender (args).exitCode, 0);
+
+    const auto cut = read (out), reference = read (longer);
+    ASSERT_EQ (cut.getNumSamples(), 800 + 4000);
+    const int fade = 160;  // 20 ms at 8 kHz
+    for (int i = 0; i < cut.getNumSamples() - fade; ++i)
+        ASSERT_EQ (cut.getSample (0, i), reference.getSample (0, i)) << "before the fade, at " << i;
+    EXPECT_GT (reference.getMagnitude (0, cut.getNumSamples() - fade, fade), 0.1f) << "the loop still sounds there";
+    for (int i = cut.getNumSamples() - fade; i < cut.getNumSamples(); ++i)
+        EXPECT_LE (std::abs (cut.getSample (0, i)), std::abs (reference.getSample (0, i))) << i;
+    EXPECT_LT (cut.getMagnitude (0, cut.getNumSamples() - 8, 8), 0.01f * reference.getMagnitude (0, cut.getNumSamples() - 8, 8) + 1.0e-4f);
+    EXPECT_EQ (cut.getSample (0, cut.getNumSamples() - 1), 0.0f);
+}
+
+// 32-bit float output: WAVE_FORMAT_EXTENSIBLE with the IEEE float sub-format,
+// the channel mask of its layout and a fact chunk with the frame count.
+TEST_F (RenderTool, FloatOutputCarriesTheExtensibleFormatHeader)
+{
+    for (const char* channels : { "1", "2" })
+    {
+        const auto in = writeWav ("in.wav", impulse (2, 400, 0, 0.5f), 8000.0, 16);
+        const auto out = dir.getChildFile ("out.wav");
+        ASSERT_EQ (runRender ({ "--channels", channels, "--tail", "0.1", in.getFullPathName(), out.getFullPathName() }).exitCode, 0);
+        juce::MemoryBlock bytes;
+        out.loadFileAsData (bytes);
+        const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+        ASSERT_EQ (std::memcmp (b + 12, "fmt ", 4), 0);
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (b + 16), 40u);
+        EXPECT_EQ (juce::ByteOrder::littleEndianShort (b + 20), 0xfffe);                      // WAVE_FORMAT_EXTENSIBLE
+        EXPECT_EQ (juce::ByteOrder::littleEndianShort (b + 22), (juce::uint16) juce::String (channels).getIntValue());
+        EXPECT_EQ (juce::ByteOrder::littleEndianShort (b + 36), 22);                          // the extension's size
+        EXPECT_EQ (juce::ByteOrder::littleEndianShort (b + 38), 32);                          // valid bits
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (b + 40), juce::String (channels) == "1" ? 0x4u : 0x3u);
+        const juce::uint8 ieeeFloat[16] = { 0x03, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+        EXPECT_EQ (std::memcmp (b + 44, ieeeFloat, 16), 0);
+        ASSERT_EQ (std::memcmp (b + 60, "fact", 4), 0);
+        auto reader = open (out);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_TRUE (reader->usesFloatingPointData);
+        EXPECT_EQ ((juce::int64) juce::ByteOrder::littleEndianInt (b + 68), reader->lengthInSamples);
+        EXPECT_EQ (reader->lengthInSamples, 400 + 800);
+    }
+}
+
+// Stopped by a signal while it renders, the renderer leaves nothing behind.
+TEST_F (RenderTool, ARenderStoppedByASignalLeavesNoFile)
+{
+    const auto out = dir.getChildFile ("out.wav");
+    const std::string program = SELVANE_RENDER_PATH, target = out.getFullPathName().toStdString();
+    const pid_t pid = fork();
+    ASSERT_GE (pid, 0);
+    if (pid == 0)
+    {
+        const int devNull = ::open ("/dev/null", O_WRONLY);
+        ::dup2 (devNull, STDOUT_FILENO);
+        ::dup2 (devNull, STDERR_FILENO);
+        execl (program.c_str(), program.c_str(), "--demo", "--rate", "96000", "--tail", "3600", target.c_str(), (char*) nullptr);
+        _exit (127);
+    }
+    // Wait (up to 30 s) until the render has its temporary file, then stop it.
+    bool writing = false;
+    for (int i = 0; i < 300 && ! writing; ++i)
+    {
+        writing = dir.getNumberOfChildFiles (juce::File::findFiles) > 0;
+        if (! writing)
+            juce::Thread::sleep (100);
+    }
+    ::kill (pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ (waitpid (pid, &status, 0), pid);
+    ASSERT_TRUE (writing) << "the render never began its file";
+    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGTERM) << "status " << status;
+    EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "the temporary file was left";
+    EXPECT_FALSE (out.exists());
+}
+
+// Each exit status --help names is the one the table of bad inputs expects.
+TEST_F (RenderTool, HelpListsEachExitStatus)
+{
+    const auto help = runRender ({ "--help" }).output;
+    for (const char* line : { "  0  rendered", "  2  the command line is not understood", "  3  a value beyond its range",
+                              "  4  the input cannot be rendered", "  5  a state file or preset cannot be read",
+                              "  6  an output file cannot be written" })
+        EXPECT_TRUE (help.contains (line)) << line;
+}
+
+// What the manual says of the tail: "until they have died away, at most 30 s"
+// and "a tail cut while it still sounds fades out over its last 20 ms".
+TEST_F (RenderTool, TheManualsTailFiguresHold)
+{
+    std::ifstream file (SELVANE_MANUAL);
+    std::stringstream text;
+    text << file.rdbuf();
+    auto manual = juce::String (text.str()).replace ("\n", " ");
+    EXPECT_TRUE (manual.contains ("ring out until they have died away, at most 30 s")) << "the manual no longer says so";
+    EXPECT_TRUE (manual.contains ("a tail cut while it still sounds fades out over its last 20 ms")) << "the manual no longer says so";
+
+    const auto in = writeWav ("in.wav", impulse (1, 800, 10, 0.9f), 8000.0, 16);
+    const auto out = dir.getChildFile ("out.wav");
+    const auto result = runRender ({ "--set", "DelayFeedback=110%", "--set", "DelayTime=20ms", in.getFullPathName(), out.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("at the tail's limit, 30 s after the input: its last 20 ms fade out")) << result.output;
+    const auto audio = read (out);
+    ASSERT_EQ (audio.getNumSamples(), 800 + 30 * 8000);
+    const int fade = 160;
+    const int end = audio.getNumSamples();
+    EXPECT_GT (audio.getMagnitude (0, end - 2 * fade, fade), 0.5f) << "still loud before the fade";
+    EXPECT_LT (audio.getMagnitude (0, end - fade / 4, fade / 4), 0.5f * audio.getMagnitude (0, end - 2 * fade, fade));
+    EXPECT_EQ (audio.getSample (0, end - 1), 0.0f);
 }

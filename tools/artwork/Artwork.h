@@ -65,6 +65,10 @@ juce::Image gear (int scale);
 juce::Image sliderRing (int scale);
 juce::Image welcomePanel (int scale);
 
+// The application's icon, `pixels` wide and high (the desktop's sizes: 16 .. 256).
+juce::Image appIcon (int pixels);
+constexpr int appIconSizes[] = { 16, 32, 48, 64, 128, 256 };
+
 // Writers: RGBA PNG, palette PNG (with transparency where the picture has
 // any), baseline JPEG.
 bool writePng (const juce::Image& image, const juce::File& file);

@@ -1,11 +1,13 @@
 // selvane-artwork OUTPUT_DIR: draws every picture of the editor, at 1x under
 // the names the build embeds and at 2x (for HiDPI screens) under the same
-// names with "_2x" before the extension.
+// names with "_2x" before the extension, and the application's icon at each
+// size the desktop asks for (selvaneIconSIZE.png).
 
 #include "tools/artwork/Artwork.h"
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -84,6 +86,16 @@ int main (int argc, char* argv[])
                 std::fprintf (stderr, "selvane-artwork: writing %s failed\n", fileNameAt (picture.fileName, scale).toRawUTF8());
                 return 1;
             }
-    std::printf ("wrote %d pictures to %s\n", (int) pictures.size() * 2, dir.getFullPathName().toRawUTF8());
+    for (int size : appIconSizes)
+    {
+        const auto name = "selvaneIcon" + juce::String (size) + ".png";
+        if (! writePng (appIcon (size), dir.getChildFile (name)))
+        {
+            std::fprintf (stderr, "selvane-artwork: writing %s failed\n", name.toRawUTF8());
+            return 1;
+        }
+    }
+    std::printf ("wrote %d pictures and %d icons to %s\n", (int) pictures.size() * 2, (int) std::size (appIconSizes),
+                 dir.getFullPathName().toRawUTF8());
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "tools/render/DemoPhrase.h"
 #include "tools/render/RenderOptions.h"
+#include "tools/render/WavFiles.h"
 
 #include "FactoryPresets.h"
 #include "dsp/ParameterUnits.h"
@@ -11,7 +12,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -19,12 +22,56 @@
 namespace
 {
 constexpr double silenceThresholdDb = -90.0;
-constexpr double maximumAutomaticTailSeconds = 30.0;
+constexpr double tailFadeSeconds = 0.02;
 
 struct RenderError
 {
+    Failure failure;
     std::string message;
 };
+
+// The temporary files a render is writing, removed when a signal (Ctrl-C, a
+// kill) stops it, as they are when it fails: the handler may only unlink.
+namespace interrupted
+{
+constexpr int maximumFiles = 2;
+char paths[maximumFiles][4096];
+volatile std::sig_atomic_t used[maximumFiles];
+
+void removeAndStop (int signal)
+{
+    for (int i = 0; i < maximumFiles; ++i)
+        if (used[i] != 0)
+            ::unlink (paths[i]);
+    std::signal (signal, SIG_DFL);
+    std::raise (signal);
+}
+
+int track (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+    for (int i = 0; i < maximumFiles; ++i)
+        if (used[i] == 0 && path.size() < sizeof (paths[i]))
+        {
+            std::memcpy (paths[i], path.c_str(), path.size() + 1);
+            used[i] = 1;
+            return i;
+        }
+    return -1;
+}
+
+void forget (int slot)
+{
+    if (slot >= 0)
+        used[slot] = 0;
+}
+
+void removeOnSignals()
+{
+    for (int signal : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
+        std::signal (signal, removeAndStop);
+}
+} // namespace interrupted
 
 // The transport a host would give: playing from the start at a fixed tempo.
 class FixedTempoPlayHead : public juce::AudioPlayHead
@@ -51,23 +98,48 @@ private:
 };
 
 // Writes a file beside its destination and moves it into place only when it
-// is complete, so a failed render never leaves half a file behind.
+// is complete, so a failed render never leaves half a file behind. The
+// temporary file is made at once, so that a folder that cannot take it is
+// found before the render starts.
 class AtomicFileWriter
 {
 public:
-    explicit AtomicFileWriter (const juce::File& destinationIn) : destination (destinationIn), temporary (destinationIn) {}
+    AtomicFileWriter (const juce::File& destinationIn, const std::string& nameAsGiven)
+        : destination (destinationIn), temporary (destinationIn), name (nameAsGiven)
+    {
+        // (create() would make the missing folders above it: they are a mistake to report instead)
+        if (destination.isDirectory() || ! destination.getParentDirectory().isDirectory() || ! temporary.getFile().create())
+            throw RenderError { Failure::output, "cannot write " + name + ": " + whyNotWritable() };
+        slot = interrupted::track (temporary.getFile());
+    }
+
+    ~AtomicFileWriter() { interrupted::forget (slot); }
 
     const juce::File& file() const { return temporary.getFile(); }
 
     void commit()
     {
         if (! temporary.overwriteTargetFileWithTemporary())
-            throw RenderError { "cannot write " + destination.getFullPathName().toStdString() };
+            throw RenderError { Failure::output, "cannot write " + name };
+        interrupted::forget (slot);
+        slot = -1;
     }
 
 private:
+    std::string whyNotWritable() const
+    {
+        const auto folder = destination.getParentDirectory();
+        if (! folder.isDirectory())
+            return "no folder " + folder.getFullPathName().toStdString();
+        if (destination.isDirectory())
+            return "it is a folder";
+        return "the folder " + folder.getFullPathName().toStdString() + " cannot be written";
+    }
+
     juce::File destination;
     juce::TemporaryFile temporary;
+    std::string name;
+    int slot = -1;
 };
 
 juce::File fileFromArgument (const std::string& path)
@@ -87,25 +159,44 @@ juce::AudioBuffer<float> readInput (const std::string& path, double& sampleRate)
 {
     const auto file = fileFromArgument (path);
     if (! file.existsAsFile())
-        throw RenderError { "no such file: " + path };
+        throw RenderError { Failure::input, "no such file: " + path };
 
     auto stream = file.createInputStream();
     if (stream == nullptr)
-        throw RenderError { "cannot read " + path };
+        throw RenderError { Failure::input, "cannot read " + path };
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
     if (reader == nullptr)
-        throw RenderError { path + " is not a WAV file this tool can read (16/24/32-bit PCM or 32-bit float)" };
+        throw RenderError { Failure::input, path + " is not a WAV file this tool can read (16/24/32-bit PCM or 32-bit float)" };
     if (reader->numChannels < 1 || reader->sampleRate <= 0.0)
-        throw RenderError { path + " has no audio channels or no sample rate" };
-    if (reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max() / 2)
-        throw RenderError { path + " is too long" };
+        throw RenderError { Failure::input, path + " has no audio channels or no sample rate" };
+    if (reader->sampleRate < lowestSampleRate || reader->sampleRate > highestSampleRate)
+    {
+        char rate[32];
+        std::snprintf (rate, sizeof (rate), "%.10g", reader->sampleRate);
+        throw RenderError { Failure::input, path + " is at " + rate + " Hz: the echo runs at 8000 to 768000 Hz (resample it first)" };
+    }
+    // The echo is stereo: which of more channels would go where is not ours to guess.
+    if (reader->numChannels > 2)
+        throw RenderError { Failure::input, path + " has " + std::to_string (reader->numChannels)
+                                                + " channels: the echo takes mono or stereo (mix it down to 2 first)" };
+
+    auto frames = reader->lengthInSamples;
+    const auto bytesPerFrame = (juce::int64) reader->numChannels * reader->bitsPerSample / 8;
+    if (const auto size = wavDataSize (file); size && bytesPerFrame > 0 && size->declaredBytes > size->presentBytes)
+    {
+        frames = juce::jmin (frames, size->presentBytes / bytesPerFrame);
+        std::fprintf (stderr, "selvane-render: warning: %s is cut short: its data chunk declares %lld frames, the file holds %lld; "
+                              "rendering those\n", path.c_str(), (long long) (size->declaredBytes / bytesPerFrame), (long long) frames);
+    }
+    if (frames > (juce::int64) std::numeric_limits<int>::max() / 2)
+        throw RenderError { Failure::input, path + " is too long" };
 
     sampleRate = reader->sampleRate;
-    juce::AudioBuffer<float> audio ((int) juce::jmin (reader->numChannels, 2u), (int) reader->lengthInSamples);
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) frames);
     if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, audio.getNumChannels() > 1))
-        throw RenderError { "cannot read the audio of " + path };
+        throw RenderError { Failure::input, "cannot read the audio of " + path };
     return audio;
 }
 
@@ -123,7 +214,7 @@ juce::MemoryBlock readStateFile (const std::string& path)
     juce::MemoryBlock data;
     const auto file = fileFromArgument (path);
     if (! file.existsAsFile() || ! file.loadFileAsData (data))
-        throw RenderError { "cannot read state file " + path };
+        throw RenderError { Failure::stateOrPreset, "cannot read state file " + path };
 
     // A host's binary block starts with the wrapper's magic number; anything
     // else must be the bare XML document, which gets the same wrapper.
@@ -132,7 +223,7 @@ juce::MemoryBlock readStateFile (const std::string& path)
 
     const auto state = wrappedDocument (data.toString().toStdString());
     if (! state)
-        throw RenderError { path + " is neither a saved Selvane state nor an XML document" };
+        throw RenderError { Failure::stateOrPreset, path + " is neither a saved Selvane state nor an XML document" };
     return *state;
 }
 
@@ -146,39 +237,107 @@ juce::MemoryBlock presetState (const std::string& nameOrPath)
 
     const auto file = fileFromArgument (nameOrPath);
     if (! file.existsAsFile())
-        throw RenderError { "no factory preset or preset file '" + nameOrPath + "' (see --list-presets)" };
+        throw RenderError { Failure::stateOrPreset, "no factory preset or preset file '" + nameOrPath + "' (see --list-presets)" };
     auto text = file.loadFileAsString().trim();
     while (text.startsWith ("<!--"))
         text = text.fromFirstOccurrenceOf ("-->", false, false).trim();
     const auto state = wrappedDocument (text.toStdString());
     if (! state)
-        throw RenderError { nameOrPath + " is not a preset (a state document)" };
+        throw RenderError { Failure::stateOrPreset, nameOrPath + " is not a preset (a state document)" };
     return *state;
 }
 
-// Each --set in order; a delay time in seconds is read in the mode in force then.
-void applySettings (VelmorAudioProcessor& processor, const std::vector<std::pair<int, std::string>>& settings)
+// The mode first (a delay time is read against it), then the delay time,
+// then the rest, each in the order given; a mode set here holds.
+void applySettings (VelmorAudioProcessor& processor, const RenderOptions& options)
 {
-    for (const auto& [index, text] : settings)
-    {
-        const auto value = selvane::parseParameterValue (index, text, processor.delayMode.load());
+    const auto apply = [&processor, &options] (int index, const std::string& text) {
+        const auto choice = options.heldMode ? selvane::DelayModeChoice::held : selvane::DelayModeChoice::followsValue;
+        const auto value = selvane::parseParameterValue (index, text, processor.delayMode.load(), choice);
         if (! value.error.empty())
-            throw RenderError { value.error };
+            throw RenderError { value.outOfRange ? Failure::outOfRange : Failure::usage, value.error };
         if (value.modeFirst)
             processor.setParameter (selvane::kMode, *value.modeFirst);
         processor.setParameter (index, value.normalised);
-    }
+    };
+    for (const auto& [index, text] : options.parameterSettings)
+        if (index == selvane::kMode)
+            apply (index, text);
+    for (const auto& [index, text] : options.parameterSettings)
+        if (index == selvane::kDelayTime)
+            apply (index, text);
+    for (const auto& [index, text] : options.parameterSettings)
+        if (index != selvane::kMode && index != selvane::kDelayTime)
+            apply (index, text);
 }
 
-void writeStateFile (VelmorAudioProcessor& processor, const std::string& path)
+// Writes the rendered audio while holding its latest samples back, so that
+// the end can still fade out once it is known that the render stops there
+// and that it still sounds.
+class HeldBackWriter
 {
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    AtomicFileWriter writer (fileFromArgument (path));
-    if (! writer.file().replaceWithData (state.getData(), state.getSize()))
-        throw RenderError { "cannot write state file " + path };
-    writer.commit();
-}
+public:
+    HeldBackWriter (juce::AudioFormatWriter& writerIn, int numChannels, int holdBackIn)
+        : writer (writerIn), holdBack (holdBackIn), pending (numChannels, holdBackIn + juce::jmax (holdBackIn, 4096))
+    {
+    }
+
+    void write (const juce::AudioBuffer<float>& block, int count)
+    {
+        for (int done = 0; done < count;)
+        {
+            const int take = juce::jmin (count - done, pending.getNumSamples() - held);
+            for (int channel = 0; channel < pending.getNumChannels(); ++channel)
+                pending.copyFrom (channel, held, block, channel, done, take);
+            held += take;
+            done += take;
+            if (held == pending.getNumSamples())
+            {
+                const int out = held - holdBack;
+                writeOut (0, out);
+                for (int channel = 0; channel < pending.getNumChannels(); ++channel)
+                    pending.copyFrom (channel, 0, pending, channel, out, holdBack);
+                held = holdBack;
+            }
+        }
+    }
+
+    // The loudest of the last `count` samples written.
+    float peakOfLast (int count) const
+    {
+        count = juce::jmin (count, held);
+        float peak = 0.0f;
+        for (int channel = 0; channel < pending.getNumChannels(); ++channel)
+            peak = juce::jmax (peak, pending.getMagnitude (channel, held - count, count));
+        return peak;
+    }
+
+    // Writes what is held, the last `fadeLength` samples faded out to silence (half a cosine).
+    void finish (int fadeLength)
+    {
+        fadeLength = juce::jmin (fadeLength, held);
+        for (int i = 0; i < fadeLength; ++i)
+        {
+            const float gain = 0.5f * (1.0f + std::cos (juce::MathConstants<float>::pi * (float) (i + 1) / (float) fadeLength));
+            for (int channel = 0; channel < pending.getNumChannels(); ++channel)
+                pending.setSample (channel, held - fadeLength + i, pending.getSample (channel, held - fadeLength + i) * gain);
+        }
+        writeOut (0, held);
+        held = 0;
+    }
+
+private:
+    void writeOut (int start, int count)
+    {
+        if (count > 0 && ! writer.writeFromAudioSampleBuffer (pending, start, count))
+            throw RenderError { Failure::output, "cannot write the output (disk full?)" };
+    }
+
+    juce::AudioFormatWriter& writer;
+    int holdBack;
+    juce::AudioBuffer<float> pending;
+    int held = 0;
+};
 
 class ProgressBar
 {
@@ -235,16 +394,28 @@ void settleOnSilence (VelmorAudioProcessor& processor, int blockSize, int numInp
     }
 }
 
-int run (const RenderOptions& options)
+// What a failure of the output would be: files the render must not overwrite.
+void checkOutputNames (const RenderOptions& options)
 {
     if (! options.demo && isSameFile (options.inputPath, options.outputPath))
-        throw RenderError { "the output file must not be the input file" };
+        throw RenderError { Failure::output, "the output file must not be the input file" };
+    if (options.saveStatePath.empty())
+        return;
+    if (isSameFile (options.saveStatePath, options.outputPath))
+        throw RenderError { Failure::output, "--save-state must name another file than the output" };
+    if (! options.demo && isSameFile (options.saveStatePath, options.inputPath))
+        throw RenderError { Failure::output, "--save-state must not name the input file" };
+}
+
+int run (const RenderOptions& options)
+{
+    checkOutputNames (options);
 
     double sampleRate = options.demoRate;
     juce::AudioBuffer<float> input = options.demo ? makeDemoPhrase (sampleRate) : readInput (options.inputPath, sampleRate);
 
-    const int numOutputs = options.channels.value_or (juce::jmin (input.getNumChannels(), 2));
-    const int numInputs = numOutputs == 1 ? 1 : juce::jmin (input.getNumChannels(), 2);
+    const int numOutputs = options.channels.value_or (input.getNumChannels());
+    const int numInputs = numOutputs == 1 ? 1 : input.getNumChannels();
     if (numOutputs == 1 && input.getNumChannels() > 1)
     {
         // A stereo file into the mono layout: mix it down.
@@ -261,7 +432,7 @@ int run (const RenderOptions& options)
     layout.inputBuses.add (numInputs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
     layout.outputBuses.add (numOutputs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
     if (! processor.setBusesLayout (layout))
-        throw RenderError { "the processor refused the channel layout" };
+        throw RenderError { Failure::other, "the processor refused the channel layout" };
 
     processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     processor.prepareToPlay (sampleRate, options.blockSize);
@@ -285,44 +456,52 @@ int run (const RenderOptions& options)
         const auto state = presetState (options.preset);
         processor.setStateInformation (state.getData(), (int) state.getSize());
     }
-    applySettings (processor, options.parameterSettings);
+    applySettings (processor, options);
 
-    if (options.preroll)
-        settleOnSilence (processor, options.blockSize, numInputs, numOutputs);
-
+    // Every output file is begun before the render: a folder that cannot take
+    // one is found at once, and nothing is moved into place unless all succeed.
+    interrupted::removeOnSignals();
     const auto outputFile = fileFromArgument (options.outputPath);
-    AtomicFileWriter fileWriter (outputFile);
+    AtomicFileWriter fileWriter (outputFile, options.outputPath);
+    std::unique_ptr<AtomicFileWriter> stateWriter;
+    if (! options.saveStatePath.empty())
+        stateWriter = std::make_unique<AtomicFileWriter> (fileFromArgument (options.saveStatePath), options.saveStatePath);
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
         auto stream = fileWriter.file().createOutputStream();
         if (stream == nullptr)
-            throw RenderError { "cannot write " + options.outputPath };
+            throw RenderError { Failure::output, "cannot write " + options.outputPath };
         juce::WavAudioFormat wav;
         writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numOutputs, options.bits, {}, 0));
         if (writer == nullptr)
-            throw RenderError { "cannot write a WAV file at " + juce::String (sampleRate).toStdString() + " Hz" };
+            throw RenderError { Failure::output, "cannot write a WAV file at " + juce::String (sampleRate).toStdString() + " Hz" };
         stream.release();  // the writer owns it now
     }
 
-    const juce::int64 inputLength = input.getNumSamples();
-    const auto maximumTail = (juce::int64) (sampleRate * options.tailSeconds.value_or (maximumAutomaticTailSeconds));
-    const float silence = juce::Decibels::decibelsToGain ((float) silenceThresholdDb);
-    ProgressBar progress (inputLength + (options.tailSeconds ? maximumTail : 0));
+    if (options.preroll)
+        settleOnSilence (processor, options.blockSize, numInputs, numOutputs);
 
+    // The tail: a fixed length, or until the output has stayed below the
+    // threshold for a whole delay period, at most to the limit. Where it ends
+    // is decided sample by sample, so the block size does not move it.
+    const juce::int64 inputLength = input.getNumSamples();
+    const auto tailLimit = (juce::int64) std::llround (sampleRate * options.tailSeconds.value_or (options.tailLimitSeconds));
+    const auto end = inputLength + tailLimit;
+    const bool untilSilence = ! options.tailSeconds;
+    const float silence = juce::Decibels::decibelsToGain ((float) silenceThresholdDb);
+    const auto quietEnough = (juce::int64) processor.getDelayLine().getTargetDelay() + 1;
+    const int fadeLength = (int) juce::jmin<juce::int64> (tailLimit, std::llround (tailFadeSeconds * sampleRate));
+    ProgressBar progress (options.tailSeconds ? end : inputLength);
+
+    HeldBackWriter output (*writer, numOutputs, juce::jmax (1, fadeLength));
     juce::AudioBuffer<float> block (juce::jmax (numInputs, numOutputs), options.blockSize);
     juce::MidiBuffer midi;
     juce::int64 position = 0, quietRun = 0;
+    bool diedAway = false;
 
-    for (;;)
+    while (position < end && ! diedAway)
     {
-        const juce::int64 tailDone = position - inputLength;
-        if (tailDone >= maximumTail)
-            break;
-        if (! options.tailSeconds && tailDone >= 0
-            && quietRun > (juce::int64) processor.getDelayLine().getCurrentDelay() + 1)
-            break;
-
-        const int count = (int) juce::jmin<juce::int64> (options.blockSize, inputLength + maximumTail - position);
+        const int count = (int) juce::jmin<juce::int64> (options.blockSize, end - position);
         block.setSize (block.getNumChannels(), count, false, false, true);
         block.clear();
         for (int channel = 0; channel < numInputs; ++channel)
@@ -335,26 +514,66 @@ int run (const RenderOptions& options)
         processor.processBlock (block, midi);
         playHead.advance (count);
 
+        int kept = count;
         for (int i = 0; i < count; ++i)
         {
             float peak = 0.0f;
             for (int channel = 0; channel < numOutputs; ++channel)
                 peak = juce::jmax (peak, std::abs (block.getSample (channel, i)));
             quietRun = peak < silence ? quietRun + 1 : 0;
+            if (untilSilence && position + i + 1 >= inputLength && quietRun > quietEnough)
+            {
+                kept = i + 1;
+                diedAway = true;
+                break;
+            }
         }
 
-        if (! writer->writeFromAudioSampleBuffer (block, 0, count))
-            throw RenderError { "cannot write " + options.outputPath + " (disk full?)" };
-        position += count;
+        output.write (block, kept);
+        position += kept;
         progress.update (position);
     }
 
+    // Cut while the echoes still sound: a short fade instead of a click, and a word why.
+    const float peakAtEnd = output.peakOfLast (fadeLength);
+    const bool cut = ! diedAway && fadeLength > 0 && peakAtEnd >= silence;
+    output.finish (cut ? fadeLength : 0);
     writer.reset();  // flushes and closes the file
     progress.finish();
-    fileWriter.commit();
+    if (options.bits == 32 && ! makeFloatHeaderExtensible (fileWriter.file()))
+        throw RenderError { Failure::output, "cannot write the header of " + options.outputPath };
+    if (cut)
+    {
+        const auto level = (double) juce::Decibels::gainToDecibels (peakAtEnd);
+        const double fadeMs = 1000.0 * fadeLength / sampleRate;
+        if (options.tailSeconds)
+            std::fprintf (stderr, "selvane-render: note: the echoes still sounded (%.1f dBFS) at the end of the %g s tail asked for: "
+                                  "its last %g ms fade out\n", level, *options.tailSeconds, fadeMs);
+        else
+            std::fprintf (stderr, "selvane-render: note: the echoes still sounded (%.1f dBFS) at the tail's limit, %g s after the input: "
+                                  "its last %g ms fade out (--max-tail sets the limit)\n", level, options.tailLimitSeconds, fadeMs);
+    }
 
-    if (! options.saveStatePath.empty())
-        writeStateFile (processor, options.saveStatePath);
+    if (stateWriter != nullptr)
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        if (! stateWriter->file().replaceWithData (state.getData(), state.getSize()))
+            throw RenderError { Failure::output, "cannot write state file " + options.saveStatePath };
+    }
+    fileWriter.commit();
+    if (stateWriter != nullptr)
+    {
+        try
+        {
+            stateWriter->commit();
+        }
+        catch (const RenderError&)
+        {
+            outputFile.deleteFile();  // all or nothing
+            throw;
+        }
+    }
 
     std::printf ("wrote %s (%.2f s, %g Hz, %d channel%s)\n", outputFile.getFullPathName().toRawUTF8(),
                  (double) position / sampleRate, sampleRate, numOutputs, numOutputs == 1 ? "" : "s");
@@ -385,7 +604,7 @@ int main (int argc, char* argv[])
     if (! parsed.error.empty())
     {
         std::fprintf (stderr, "selvane-render: %s\n", parsed.error.c_str());
-        return 2;
+        return (int) parsed.failure;
     }
 
     try
@@ -395,6 +614,6 @@ int main (int argc, char* argv[])
     catch (const RenderError& error)
     {
         std::fprintf (stderr, "selvane-render: %s\n", error.message.c_str());
-        return 1;
+        return (int) error.failure;
     }
 }
