@@ -52,6 +52,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -398,10 +399,6 @@ public:
 
         processor->setStateInformation (block.getData(), (int) block.getSize());
         parameterPorts.stateWasRestored();
-        // The host's ports still hold what they held: the editor tells the
-        // host every restored value.
-        for (auto& change : pending)
-            change.value.store (true, relaxed);
         return LV2_STATE_SUCCESS;
     }
 
@@ -613,7 +610,10 @@ public:
     float getScale() const { return scale; }
 
     // Changes made inside the plug-in go to the host's ports, each inside its
-    // gesture where the host follows touches.
+    // gesture where the host follows touches. A value the host's port already
+    // holds is not written again (a "Mode" change re-announces "DelayTime"
+    // unchanged), so a write of the host's own that has not reached the
+    // plug-in yet is never overwritten by it.
     void tellHostOfChanges()
     {
         auto& pending = instance.pendingChanges();
@@ -626,11 +626,23 @@ public:
             if (change.value.exchange (false, relaxed))
             {
                 const float value = instance.getProcessor().getParameter (index);
-                write (controller, portIndex, sizeof (float), 0, &value);
+                if (value != hostValues[(size_t) index])
+                {
+                    hostValues[(size_t) index] = value;
+                    write (controller, portIndex, sizeof (float), 0, &value);
+                }
             }
             if (change.gestureEnd.exchange (false, relaxed) && touch != nullptr)
                 touch->touch (touch->handle, portIndex, false);
         }
+    }
+
+    // What the host says its ports hold.
+    void portEvent (uint32_t portIndex, uint32_t size, uint32_t format, const void* buffer)
+    {
+        const auto index = (int) portIndex - port::firstParameter;
+        if (format == 0 && size == sizeof (float) && buffer != nullptr && isParameterIndex (index))
+            hostValues[(size_t) index] = *static_cast<const float*> (buffer);
     }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
@@ -660,6 +672,11 @@ private:
     const LV2UI_Touch* touch;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     float scale = 1.0f;
+    std::array<float, numParameters> hostValues = [] {
+        std::array<float, numParameters> unknown;
+        unknown.fill (std::numeric_limits<float>::quiet_NaN());
+        return unknown;
+    }();
 };
 
 // One LV2 UI instance. The framework's messages (timers, repaints, input)
@@ -784,8 +801,11 @@ const LV2UI_Descriptor uiDescriptor {
         return ui.release();
     },
     [] (LV2UI_Handle handle) { delete static_cast<Lv2Ui*> (handle); },
-    // The editor follows the processor itself, not the host's port events.
-    [] (LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {},
+    // The editor follows the processor itself; the host's port events say
+    // what the host holds.
+    [] (LV2UI_Handle handle, uint32_t portIndex, uint32_t size, uint32_t format, const void* buffer) {
+        uiOf (handle).editor->portEvent (portIndex, size, format, buffer);
+    },
     [] (const char* uri) -> const void* {
         if (uri == nullptr)
             return nullptr;
