@@ -12,9 +12,11 @@
 //    at their sample, as the other formats' MIDI buffers carry them.
 //  - State: exactly the bytes of getStateInformation.
 //  - The editor: embedded in the host's X11 or Win32 window at a fixed size.
-//    On Linux the host's main thread runs the framework's messages (timers,
-//    repaints, input), woken by the host's timer and file-descriptor support;
-//    without a GUI open, the framework's own message thread does.
+//    On Linux, in a host with timer support, the host's main thread runs the
+//    framework's messages (timers, repaints, input) while the editor is open,
+//    woken by the host's timers and file descriptors; otherwise (no editor
+//    open, or a host without timers) the framework's own message thread runs
+//    them, and the host's GUI calls take the framework's message lock.
 
 // The framework's Linux message thread needs its X11 declarations.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
@@ -625,40 +627,44 @@ private:
     }
 
     //==============================================================================
-    // The editor.
-    bool guiSupported (const char* api, bool floating) const
+    // The editor. A host's GUI call holds the framework's message lock, so it
+    // may touch the editor whichever thread runs the framework's messages.
+    static bool guiSupported (const char* api, bool floating)
     {
-        if (floating || api == nullptr || std::strcmp (api, windowApi) != 0)
-            return false;
-       #if JUCE_LINUX
-        // Without a host timer nothing would run the editor on the host's thread.
-        return hostTimers != nullptr && hostTimers->register_timer != nullptr;
-       #else
-        return true;
-       #endif
+        return ! floating && api != nullptr && std::strcmp (api, windowApi) == 0;
     }
+
+    bool hostRunsTimers() const { return hostTimers != nullptr && hostTimers->register_timer != nullptr && hostTimers->unregister_timer != nullptr; }
 
     bool createGui (const char* api, bool floating)
     {
         if (! guiSupported (api, floating) || editorHolder != nullptr)
             return false;
        #if JUCE_LINUX
-        hostEventLoop = std::make_unique<HostEventLoop> (*host, *hostTimers, hostFds);
+        // A host that runs timers runs the editor on its own main thread (the
+        // framework's thread stops first: no lock may be held on it then).
+        if (hostRunsTimers())
+            hostEventLoop = std::make_unique<HostEventLoop> (*host, *hostTimers, hostFds);
        #endif
-        auto* editor = processor->createEditorIfNeeded();
-        if (editor == nullptr)
         {
-            destroyGui();
-            return false;
+            const juce::MessageManagerLock lock;
+            if (auto* editor = processor->createEditorIfNeeded())
+            {
+                editorHolder = std::make_unique<EditorHolder> (editor);
+                editorHolder->setScale (guiScale);
+                return true;
+            }
         }
-        editorHolder = std::make_unique<EditorHolder> (editor);
-        editorHolder->setScale (guiScale);
-        return true;
+        destroyGui();
+        return false;
     }
 
     void destroyGui()
     {
-        editorHolder.reset();
+        {
+            const juce::MessageManagerLock lock;
+            editorHolder.reset();
+        }
        #if JUCE_LINUX
         hostEventLoop.reset();
        #endif
@@ -669,6 +675,7 @@ private:
         if (! std::isfinite (scale) || scale <= 0.0)
             return false;
         guiScale = (float) scale;
+        const juce::MessageManagerLock lock;
         if (editorHolder != nullptr)
             editorHolder->setScale (guiScale);
         return true;
@@ -676,6 +683,7 @@ private:
 
     bool guiSize (uint32_t* width, uint32_t* height) const
     {
+        const juce::MessageManagerLock lock;
         if (editorHolder == nullptr || width == nullptr || height == nullptr)
             return false;
         *width = (uint32_t) editorHolder->getWidth();
@@ -685,6 +693,7 @@ private:
 
     bool setGuiParent (const clap_window_t* window)
     {
+        const juce::MessageManagerLock lock;
         if (editorHolder == nullptr || window == nullptr || window->api == nullptr || std::strcmp (window->api, windowApi) != 0)
             return false;
        #if JUCE_WINDOWS
@@ -699,6 +708,7 @@ private:
 
     bool showGui (bool visible)
     {
+        const juce::MessageManagerLock lock;
         if (editorHolder == nullptr)
             return false;
         editorHolder->setVisible (visible);
@@ -797,9 +807,9 @@ private:
             },
         };
         static const clap_plugin_gui_t gui {
-            [] (const clap_plugin_t* p, const char* api, bool floating) { return self (p).guiSupported (api, floating); },
-            [] (const clap_plugin_t* p, const char** api, bool* floating) {
-                if (api == nullptr || floating == nullptr || ! self (p).guiSupported (windowApi, false))
+            [] (const clap_plugin_t*, const char* api, bool floating) { return guiSupported (api, floating); },
+            [] (const clap_plugin_t*, const char** api, bool* floating) {
+                if (api == nullptr || floating == nullptr)
                     return false;
                 *api = windowApi;
                 *floating = false;
@@ -858,7 +868,8 @@ private:
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
    #if JUCE_LINUX
-    // The framework's messages while no editor is open (HostEventLoop takes over then).
+    // The framework's messages, unless an editor is open in a host that runs
+    // timers (HostEventLoop takes over then).
     juce::SharedResourcePointer<juce::MessageThread> messageThread;
     std::unique_ptr<HostEventLoop> hostEventLoop;
    #endif

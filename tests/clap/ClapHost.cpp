@@ -97,10 +97,12 @@ struct Module
 
 //==============================================================================
 // What the host offers: parameter flushes, timers and file descriptors
-// (the editor's), and a record of what the plug-in asked for.
+// (the editor's), and a record of what the plug-in asked for. A host made
+// without timers offers neither timers nor file descriptors, as a plug-in
+// scanner or a simple host does.
 struct Host
 {
-    Host()
+    explicit Host (bool offersTimersIn = true) : offersTimers (offersTimersIn)
     {
         clap.clap_version = CLAP_VERSION;
         clap.host_data = this;
@@ -111,8 +113,8 @@ struct Host
         clap.get_extension = [] (const clap_host_t* h, const char* id) -> const void* {
             auto& self = *static_cast<Host*> (h->host_data);
             if (std::strcmp (id, CLAP_EXT_PARAMS) == 0) return &self.params;
-            if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0) return &self.timers;
-            if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &self.fds;
+            if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0) return self.offersTimers ? &self.timers : nullptr;
+            if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return self.offersTimers ? &self.fds : nullptr;
             return nullptr;
         };
         clap.request_restart = [] (const clap_host_t*) {};
@@ -137,6 +139,7 @@ struct Host
         fds.unregister_fd = [] (const clap_host_t* h, int fd) { return static_cast<Host*> (h->host_data)->fdSet.erase (fd) == 1; };
     }
 
+    const bool offersTimers;
     clap_host_t clap {};
     clap_host_params_t params {};
     clap_host_timer_support_t timers {};
@@ -892,15 +895,60 @@ void serveMainLoop (Host& host, Instance& instance, std::map<clap_id, std::chron
         }
 }
 
+#ifdef _WIN32
+const char* const windowApi = CLAP_WINDOW_API_WIN32;
+#else
+const char* const windowApi = CLAP_WINDOW_API_X11;
+#endif
+
+// A plug-in scanner offers no timers (Qtractor's takes "has an editor" from
+// this one answer and keeps it).
+void checkScannerSeesTheEditor (Module& module)
+{
+    Host scanner (false);
+    Instance instance (module, scanner);
+    check (instance.gui != nullptr && instance.gui->is_api_supported (instance.plugin, windowApi, false),
+           std::string ("a scanner without timers is told of an editor in a ") + windowApi + " window");
+}
+
+// A host without timers that opens the editor: it serves neither timers nor
+// file descriptors, and the editor still draws itself (the framework's own
+// message thread runs it).
+void checkEditorInAHostWithoutTimers (Module& module, const std::string& shots)
+{
+    Host host (false);
+    Instance instance (module, host);
+    const char* api = windowApi;
+    check (instance.gui->create (instance.plugin, api, false), "no timers: editor created");
+    uint32_t width = 0, height = 0;
+    instance.gui->get_size (instance.plugin, &width, &height);
+    check (width == 620u && height == 305u, "no timers: size " + std::to_string (width) + " x " + std::to_string (height));
+    {
+        HostWindow window ((int) width, (int) height);
+        const auto parent = window.clapWindow();
+        check (instance.gui->set_parent (instance.plugin, &parent) && instance.gui->show (instance.plugin), "no timers: shown in the host's window");
+        const auto pixels = window.screen ((int) width, (int) height, [] {
+           #ifdef _WIN32
+            portable::pumpMessages (10);
+           #else
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+           #endif
+        });
+        const auto colours = portable::countColours (pixels);
+        check (colours > portable::picturesColours, "no timers: the editor shows its decoded pictures with nothing served by the host ("
+                                                        + std::to_string (colours) + " colours)");
+        if (! shots.empty())
+            check (portable::writePpm (shots + "/clap-editor-no-timers.ppm", pixels, (int) width, (int) height), "no timers: picture written");
+        instance.gui->hide (instance.plugin);
+        instance.gui->destroy (instance.plugin);
+    }
+}
+
 void checkEditor (Module& module, const std::string& shots)
 {
     Host host;
     Instance instance (module, host);
-   #ifdef _WIN32
-    const char* api = CLAP_WINDOW_API_WIN32;
-   #else
-    const char* api = CLAP_WINDOW_API_X11;
-   #endif
+    const char* api = windowApi;
     const char* preferred = nullptr;
     bool floating = true;
     check (instance.gui->is_api_supported (instance.plugin, api, false) && ! instance.gui->is_api_supported (instance.plugin, api, true)
@@ -980,8 +1028,13 @@ int main (int argc, char** argv)
         checkNoHeapWhileProcessing (module);
        #endif
         checkTwoInstances (module);
+        checkScannerSeesTheEditor (module);
         if (options.count ("--editor") != 0)
+        {
+            // As Qtractor goes: its scanner first, then the host with timers.
+            checkEditorInAHostWithoutTimers (module, options["--editor"]);
             checkEditor (module, options["--editor"]);
+        }
     }
     return portable::summary();
 }
