@@ -2,7 +2,8 @@
 // interface (ClapAbi.h), for hosts that load Selvane.clap.
 //
 //  - Parameters: the nine, id = index, normalised 0..1 as every format stores
-//    them, with the texts the other formats show. Host changes arrive as
+//    them, their texts in the musician's units as the VST3 build gives them
+//    (ParameterTexts.h), typed texts read back. Host changes arrive as
 //    events and apply at their sample: the block is processed in slices
 //    between them. A change made inside the plug-in (editor, MIDI control,
 //    MIDI learn, the Mode rule that re-sends DelayTime) goes back to the host
@@ -25,6 +26,7 @@
 
 #include "PluginIdentity.h"
 #include "dsp/ParameterTable.h"
+#include "dsp/ParameterTexts.h"
 #include "state/StateDocument.h"
 #include "plugin/VelmorAudioProcessor.h"
 
@@ -472,11 +474,6 @@ private:
 
     //==============================================================================
     // The parameters.
-    juce::AudioProcessorParameter* parameter (clap_id id) const
-    {
-        return isParameterIndex ((int) id) ? processor->getParameters()[(int) id] : nullptr;
-    }
-
     bool parameterInfo (uint32_t index, clap_param_info_t& info) const
     {
         if (! isParameterIndex ((int) index))
@@ -491,21 +488,38 @@ private:
         return true;
     }
 
+    // Values in the musician's units ("0.55 s", "55 %", "1/8d"), a delay time
+    // in the mode in force; typed texts read back with their unit or none.
+    DelayTimeMeaning delayTimeMeaning() const
+    {
+        DelayTimeMeaning meaning;
+        meaning.mode = processor->delayMode.load (relaxed);
+        meaning.range = { processor->modeMinSeconds.load (relaxed), processor->modeMaxSeconds.load (relaxed) };
+        return meaning;
+    }
+
     bool valueToText (clap_id id, double value, char* text, uint32_t capacity) const
     {
-        auto* p = parameter (id);
-        if (p == nullptr || text == nullptr || capacity == 0)
+        if (! isParameterIndex ((int) id) || text == nullptr || capacity == 0 || ! std::isfinite (value))
             return false;
-        p->getText ((float) value, 0).copyToUTF8 (text, capacity);
+        const auto written = parameterText ((int) id, (float) std::clamp (value, 0.0, 1.0), delayTimeMeaning());
+        // Cut at a character's start, so a short buffer never ends inside the minus sign.
+        size_t length = std::min (written.size(), (size_t) capacity - 1);
+        while (length > 0 && length < written.size() && (written[length] & 0xc0) == 0x80)
+            --length;
+        std::memcpy (text, written.data(), length);
+        text[length] = 0;
         return true;
     }
 
     bool textToValue (clap_id id, const char* text, double& value) const
     {
-        auto* p = parameter (id);
-        if (p == nullptr || text == nullptr)
+        if (! isParameterIndex ((int) id) || text == nullptr)
             return false;
-        value = p->getValueForText (juce::String::fromUTF8 (text));
+        const auto read = parameterValueForText ((int) id, text, delayTimeMeaning());
+        if (! read)
+            return false;
+        value = *read;
         return true;
     }
 

@@ -448,6 +448,47 @@ void checkDescriptor (Module& module)
     check (module.factory->create_plugin (module.factory, &host.clap, "com.example.other") == nullptr, "no plug-in for a foreign id");
 }
 
+// The texts a musician reads, and typed ones read back (portable::hostTexts).
+void checkTextsInUnits (Instance& instance)
+{
+    auto* p = instance.plugin;
+    const auto textOf = [&] (int index, double value) {
+        char text[64] = {};
+        return instance.params->value_to_text (p, (clap_id) index, value, text, sizeof (text)) ? std::string (text) : std::string ("(none)");
+    };
+    std::string wrong;
+    for (const auto& expected : portable::hostTexts)
+    {
+        double back = -1.0;
+        const auto text = textOf (expected.parameter, expected.value);
+        if (text != expected.text || ! instance.params->text_to_value (p, (clap_id) expected.parameter, text.c_str(), &back)
+            || textOf (expected.parameter, back) != text)
+            wrong += std::string (" ") + portable::names[expected.parameter] + " " + std::to_string (expected.value) + " reads \"" + text + "\"";
+    }
+    check (wrong.empty(), "texts in the musician's units at the ends and inside, each read back to itself" + wrong);
+
+    wrong.clear();
+    for (const auto& typed : portable::typedTexts)
+    {
+        double value = -1.0;
+        const bool read = instance.params->text_to_value (p, (clap_id) typed.parameter, typed.typed, &value);
+        if (typed.reads == nullptr ? read : (! read || textOf (typed.parameter, value) != typed.reads))
+            wrong += std::string (" '") + typed.typed + "'";
+    }
+    check (wrong.empty(), "typed texts with their unit or none (375 ms, 375, 5k, -6, mid), nonsense refused" + wrong);
+
+    char shortBuffer[3] = {};  // two bytes and the end: the minus sign takes three
+    check (instance.params->value_to_text (p, portable::gain, 0.0, shortBuffer, sizeof (shortBuffer)) && std::strlen (shortBuffer) == 0,
+           "a text cut to a short buffer ends before a character, never inside the minus sign");
+
+    instance.set (portable::mode, 1.0);
+    double note = -1.0;
+    const auto sync = textOf (portable::delayTime, portable::syncDottedEighth);
+    check (sync == "1/8d" && instance.params->text_to_value (p, portable::delayTime, "1/8d", &note) && textOf (portable::delayTime, note) == "1/8d",
+           "in the sync mode the delay time reads as a note (" + sync + ") and a typed note reads back");
+    instance.set (portable::mode, 0.33);
+}
+
 void checkPortsAndParameters (Module& module)
 {
     Host host;
@@ -496,7 +537,7 @@ void checkPortsAndParameters (Module& module)
             char text[64] = {}, again[64] = {};
             double back = -1.0;
             textsRoundTrip = textsRoundTrip && instance.params->value_to_text (p, i, v, text, sizeof (text))
-                             && instance.params->text_to_value (p, i, text, &back) && std::abs (back - v) < 1.0e-5
+                             && instance.params->text_to_value (p, i, text, &back)
                              && instance.params->value_to_text (p, i, back, again, sizeof (again)) && std::strcmp (text, again) == 0;
         }
     }
@@ -504,7 +545,8 @@ void checkPortsAndParameters (Module& module)
     char text[16];
     double value = 0;
     check (infoMatches, "each parameter's id, name, range 0..1 and default as every format has them");
-    check (textsRoundTrip, "every parameter's value -> text -> value round trip, seven values each");
+    check (textsRoundTrip, "every parameter's value -> text -> value -> the same text, seven values each");
+    checkTextsInUnits (instance);
     check (! instance.params->get_info (p, 9, &info) && ! instance.params->get_value (p, 9, &value)
                && ! instance.params->value_to_text (p, 99, 0.5, text, sizeof (text)),
            "no parameter 9");
