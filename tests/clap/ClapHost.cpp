@@ -670,6 +670,49 @@ void checkChangesReported (Module& module)
            "a flush without processing applies the host's change and reports what followed from it");
 }
 
+// Host changes made through params.flush, as a host makes them outside
+// processing: on the main thread before activation, and on another thread (the
+// audio thread's place) while active and not processing; each kept, with and
+// without a process call after it, and saved.
+void checkFlushedChangesAreKept (Module& module)
+{
+    Host host;
+    const auto flush = [] (Instance& instance, clap_id id, double value) {
+        InputEvents events;
+        events.addValue (0, id, value);
+        OutputEvents out;
+        instance.params->flush (instance.plugin, &events.list, &out.list);
+        return out.values.empty();
+    };
+    const auto savedValue = [&] (Instance& instance, clap_id id) {
+        Instance fresh (module, host);
+        return fresh.loadState (instance.saveState()) ? fresh.value (id) : -1.0;
+    };
+
+    Instance inactive (module, host);
+    const bool notEchoed = flush (inactive, portable::gain, 0.25);
+    check (notEchoed && inactive.value (portable::gain) == 0.25f && savedValue (inactive, portable::gain) == 0.25f,
+           "a flush before activation (main thread): the change is kept and saved, and not reported back");
+
+    Instance active (module, host);
+    active.activate (48000.0, 512);
+    std::thread audioThread ([&] { flush (active, portable::feedback, 0.75); });
+    audioThread.join();
+    const auto beforeProcessing = active.saveState();
+    check (active.value (portable::feedback) == 0.75f && savedValue (active, portable::feedback) == 0.75f,
+           "a flush while active and not processing (another thread): the change is kept and saved");
+
+    std::vector<float> left (512), right (512);
+    active.process (left, right);
+    check (active.value (portable::feedback) == 0.75f && active.saveState() == beforeProcessing,
+           "a process call after the flush keeps the change: the same state saved");
+
+    flush (active, portable::mode, 0.66);
+    active.process (left, right);
+    check (savedValue (active, portable::mode) == 0.66f && savedValue (active, portable::delayTime) == 0.0f,
+           "a Mode change by flush, then a process call: kept and saved");
+}
+
 void checkState (Module& module)
 {
     Host host;
@@ -1064,6 +1107,7 @@ int main (int argc, char** argv)
         checkEchoAndFixedRun (module, options.count ("--hash") != 0 ? options["--hash"].c_str() : nullptr);
         checkSampleAccurateEvents (module, seed);
         checkChangesReported (module);
+        checkFlushedChangesAreKept (module);
         checkState (module);
         checkTransportsAndHostileBlocks (module, seed);
        #ifdef __linux__
