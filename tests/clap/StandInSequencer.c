@@ -3,7 +3,8 @@
 // audio engine without a sequencer. Opening /dev/snd/seq gives one end of a
 // socket pair; the sequencer's ioctls on it succeed, an enumeration of clients
 // and ports finds nothing, and what is written to it is taken and dropped. No
-// event ever arrives: MIDI is silent, audio runs.
+// event ever arrives: MIDI is silent, audio runs. (Not thread-safe: the
+// sequencer is opened and closed on Qtractor's main thread.)
 //
 //   LD_PRELOAD=libselvane-stand-in-sequencer.so qtractor ...
 #define _GNU_SOURCE
@@ -110,6 +111,29 @@ int ioctl (int fd, unsigned long request, ...)
         default:
             return 0;
     }
+}
+
+// A closed stand-in is forgotten: its number may come back for a real file.
+int close (int fd)
+{
+    for (int i = 0; i < numStandIns; ++i)
+    {
+        if (standIns[i] == fd)
+        {
+            static int (*realClose) (int) = NULL;
+            if (realClose == NULL)
+                realClose = (int (*) (int)) dlsym (RTLD_NEXT, "close");
+            realClose (otherEnds[i]);
+            standIns[i] = standIns[numStandIns - 1];
+            otherEnds[i] = otherEnds[numStandIns - 1];
+            --numStandIns;
+            break;
+        }
+    }
+    static int (*real) (int) = NULL;
+    if (real == NULL)
+        real = (int (*) (int)) dlsym (RTLD_NEXT, "close");
+    return real (fd);
 }
 
 ssize_t write (int fd, const void* data, size_t size)
