@@ -47,7 +47,7 @@ const std::vector<TextCase> textTable {
     { kMode, 0, 0.0f, "Short" },                   { kMode, 0, 0.33f, "Mid" },
     { kMode, 0, 0.66f, "Long" },                   { kMode, 0, 1.0f, "Sync" },
     { kBalance, 0, 0.0f, "0 %" },                  { kBalance, 0, 1.0f, "100 %" },
-    { kBalance, 0, 0.5f, "50 %" },                 { kPingPong, 0, 0.25f, "25 %" },
+    { kBalance, 0, 0.5f, "50 %" },                 { kPingPong, 0, 0.0f, "0 %" },               { kPingPong, 0, 0.25f, "25 %" },
     { kPingPong, 0, 1.0f, "100 %" },               { kDryWet, 0, 0.0f, "0 %" },
     { kDryWet, 0, 0.77f, "77 %" },                 { kDryWet, 0, 1.0f, "100 %" },
     { kHighCut, 0, 0.0f, "20.0 kHz" },             { kHighCut, 0, 1.0f, "500 Hz" },
