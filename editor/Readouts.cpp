@@ -1,6 +1,7 @@
 #include "editor/Readouts.h"
 
 #include "dsp/ParameterTable.h"
+#include "dsp/ParameterTexts.h"
 #include "dsp/TempoNotes.h"
 
 #include <cmath>
@@ -15,19 +16,9 @@ juce::String truncated (float value, const char* unit)
     const auto whole = (juce::int64) juce::jlimit (-1.0e15, 1.0e15, std::isfinite (t) ? t : 0.0);
     return juce::String (whole) + unit;
 }
-
-// value with exactly `decimals` decimals, the digits being floor(|x| * 10^decimals + 0.5)
-juce::String fixedDecimals (double value, int decimals, const char* unit)
-{
-    const double scale = std::pow (10.0, decimals);
-    const auto digits = (juce::int64) std::floor (std::fabs (value) * scale + 0.5);
-    const auto whole = digits / (juce::int64) scale;
-    const auto fraction = digits % (juce::int64) scale;
-    return juce::String (value < 0.0 && digits != 0 ? "-" : "") + juce::String (whole) + "."
-         + juce::String (fraction).paddedLeft ('0', decimals) + unit;
-}
 } // namespace
 
+// The texts hosts show too, where the panel shows the same (ParameterTexts.h).
 int syncNoteIndexForDisplay (float p)
 {
     return selvane::syncNoteIndexFor (p);
@@ -35,25 +26,17 @@ int syncNoteIndexForDisplay (float p)
 
 juce::String delayTime (int mode, float seconds, float p)
 {
-    switch (mode)
-    {
-        case selvane::modeShort:  return truncated (seconds * 1000.0f, " ms");
-        case selvane::modeMedium:
-        case selvane::modeLong:   return fixedDecimals ((double) seconds, 2, " s");
-        default:                  return selvane::tempoNoteNames[(size_t) syncNoteIndexForDisplay (p)];
-    }
+    return juce::String::fromUTF8 (selvane::delayTimeText (mode, seconds, p).c_str());
 }
 
-// The control's own value, in the parameter's unit.
-juce::String controlValueText (int index, float p)
+juce::String controlText (int index, float p)
 {
-    const auto& info = selvane::parameterTable[(size_t) index];
-    return truncated (selvane::controlFromNormalised (p, info.control), info.unit);
+    return juce::String::fromUTF8 (selvane::controlValueText (index, p).c_str());
 }
 
-juce::String feedback (float p) { return controlValueText (selvane::kDelayFeedback, p); }
-juce::String gain (float p) { return controlValueText (selvane::kGain, p); }
-juce::String percent (float p) { return controlValueText (selvane::kDryWet, p); }
+juce::String feedback (float p) { return controlText (selvane::kDelayFeedback, p); }
+juce::String gain (float p) { return controlText (selvane::kGain, p); }
+juce::String percent (float p) { return controlText (selvane::kDryWet, p); }
 
 // The panel prints the low cut's travel from 0 Hz to the law's top.
 juce::String lowCut (float p)
@@ -63,10 +46,7 @@ juce::String lowCut (float p)
 
 juce::String highCut (float p)
 {
-    const float f = selvane::highCutFrequencyFor (p);
-    if (f > 1000.0f)
-        return fixedDecimals ((double) f / 1000.0, 1, " kHz");
-    return truncated (f, " Hz");
+    return juce::String::fromUTF8 (selvane::highCutText (p).c_str());
 }
 
 juce::String valueText (int index, float p)
@@ -75,7 +55,7 @@ juce::String valueText (int index, float p)
         return highCut (p);
     if (index == selvane::kLowCut)
         return lowCut (p);
-    return controlValueText (index, p);
+    return controlText (index, p);
 }
 
 namespace

@@ -2,7 +2,8 @@
 // interface (ClapAbi.h), for hosts that load Selvane.clap.
 //
 //  - Parameters: the nine, id = index, normalised 0..1 as every format stores
-//    them, with the texts the other formats show. Host changes arrive as
+//    them, their texts in the musician's units as the VST3 build gives them
+//    (ParameterTexts.h), typed texts read back. Host changes arrive as
 //    events and apply at their sample: the block is processed in slices
 //    between them. A change made inside the plug-in (editor, MIDI control,
 //    MIDI learn, the Mode rule that re-sends DelayTime) goes back to the host
@@ -12,9 +13,11 @@
 //    at their sample, as the other formats' MIDI buffers carry them.
 //  - State: exactly the bytes of getStateInformation.
 //  - The editor: embedded in the host's X11 or Win32 window at a fixed size.
-//    On Linux the host's main thread runs the framework's messages (timers,
-//    repaints, input), woken by the host's timer and file-descriptor support;
-//    without a GUI open, the framework's own message thread does.
+//    On Linux, in a host with timer support, the host's main thread runs the
+//    framework's messages (timers, repaints, input) while the editor is open,
+//    woken by the host's timers and file descriptors; otherwise (no editor
+//    open, or a host without timers) the framework's own message thread runs
+//    them, and the host's GUI calls take the framework's message lock.
 
 // The framework's Linux message thread needs its X11 declarations.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
@@ -23,6 +26,7 @@
 
 #include "PluginIdentity.h"
 #include "dsp/ParameterTable.h"
+#include "dsp/ParameterTexts.h"
 #include "state/StateDocument.h"
 #include "plugin/VelmorAudioProcessor.h"
 
@@ -470,11 +474,6 @@ private:
 
     //==============================================================================
     // The parameters.
-    juce::AudioProcessorParameter* parameter (clap_id id) const
-    {
-        return isParameterIndex ((int) id) ? processor->getParameters()[(int) id] : nullptr;
-    }
-
     bool parameterInfo (uint32_t index, clap_param_info_t& info) const
     {
         if (! isParameterIndex ((int) index))
@@ -489,21 +488,38 @@ private:
         return true;
     }
 
+    // Values in the musician's units ("0.55 s", "55 %", "1/8d"), a delay time
+    // in the mode in force; typed texts read back with their unit or none.
+    DelayTimeMeaning delayTimeMeaning() const
+    {
+        DelayTimeMeaning meaning;
+        meaning.mode = processor->delayMode.load (relaxed);
+        meaning.range = { processor->modeMinSeconds.load (relaxed), processor->modeMaxSeconds.load (relaxed) };
+        return meaning;
+    }
+
     bool valueToText (clap_id id, double value, char* text, uint32_t capacity) const
     {
-        auto* p = parameter (id);
-        if (p == nullptr || text == nullptr || capacity == 0)
+        if (! isParameterIndex ((int) id) || text == nullptr || capacity == 0 || ! std::isfinite (value))
             return false;
-        p->getText ((float) value, 0).copyToUTF8 (text, capacity);
+        const auto written = parameterText ((int) id, (float) std::clamp (value, 0.0, 1.0), delayTimeMeaning());
+        // Cut at a character's start, so a short buffer never ends inside the minus sign.
+        size_t length = std::min (written.size(), (size_t) capacity - 1);
+        while (length > 0 && length < written.size() && (written[length] & 0xc0) == 0x80)
+            --length;
+        std::memcpy (text, written.data(), length);
+        text[length] = 0;
         return true;
     }
 
     bool textToValue (clap_id id, const char* text, double& value) const
     {
-        auto* p = parameter (id);
-        if (p == nullptr || text == nullptr)
+        if (! isParameterIndex ((int) id) || text == nullptr)
             return false;
-        value = p->getValueForText (juce::String::fromUTF8 (text));
+        const auto read = parameterValueForText ((int) id, text, delayTimeMeaning());
+        if (! read)
+            return false;
+        value = *read;
         return true;
     }
 
@@ -625,40 +641,44 @@ private:
     }
 
     //==============================================================================
-    // The editor.
-    bool guiSupported (const char* api, bool floating) const
+    // The editor. A host's GUI call holds the framework's message lock, so it
+    // may touch the editor whichever thread runs the framework's messages.
+    static bool guiSupported (const char* api, bool floating)
     {
-        if (floating || api == nullptr || std::strcmp (api, windowApi) != 0)
-            return false;
-       #if JUCE_LINUX
-        // Without a host timer nothing would run the editor on the host's thread.
-        return hostTimers != nullptr && hostTimers->register_timer != nullptr;
-       #else
-        return true;
-       #endif
+        return ! floating && api != nullptr && std::strcmp (api, windowApi) == 0;
     }
+
+    bool hostRunsTimers() const { return hostTimers != nullptr && hostTimers->register_timer != nullptr && hostTimers->unregister_timer != nullptr; }
 
     bool createGui (const char* api, bool floating)
     {
         if (! guiSupported (api, floating) || editorHolder != nullptr)
             return false;
        #if JUCE_LINUX
-        hostEventLoop = std::make_unique<HostEventLoop> (*host, *hostTimers, hostFds);
+        // A host that runs timers runs the editor on its own main thread (the
+        // framework's thread stops first: no lock may be held on it then).
+        if (hostRunsTimers())
+            hostEventLoop = std::make_unique<HostEventLoop> (*host, *hostTimers, hostFds);
        #endif
-        auto* editor = processor->createEditorIfNeeded();
-        if (editor == nullptr)
         {
-            destroyGui();
-            return false;
+            const juce::MessageManagerLock lock;
+            if (auto* editor = processor->createEditorIfNeeded())
+            {
+                editorHolder = std::make_unique<EditorHolder> (editor);
+                editorHolder->setScale (guiScale);
+                return true;
+            }
         }
-        editorHolder = std::make_unique<EditorHolder> (editor);
-        editorHolder->setScale (guiScale);
-        return true;
+        destroyGui();
+        return false;
     }
 
     void destroyGui()
     {
-        editorHolder.reset();
+        {
+            const juce::MessageManagerLock lock;
+            editorHolder.reset();
+        }
        #if JUCE_LINUX
         hostEventLoop.reset();
        #endif
@@ -669,6 +689,7 @@ private:
         if (! std::isfinite (scale) || scale <= 0.0)
             return false;
         guiScale = (float) scale;
+        const juce::MessageManagerLock lock;
         if (editorHolder != nullptr)
             editorHolder->setScale (guiScale);
         return true;
@@ -676,6 +697,7 @@ private:
 
     bool guiSize (uint32_t* width, uint32_t* height) const
     {
+        const juce::MessageManagerLock lock;
         if (editorHolder == nullptr || width == nullptr || height == nullptr)
             return false;
         *width = (uint32_t) editorHolder->getWidth();
@@ -685,6 +707,7 @@ private:
 
     bool setGuiParent (const clap_window_t* window)
     {
+        const juce::MessageManagerLock lock;
         if (editorHolder == nullptr || window == nullptr || window->api == nullptr || std::strcmp (window->api, windowApi) != 0)
             return false;
        #if JUCE_WINDOWS
@@ -699,6 +722,7 @@ private:
 
     bool showGui (bool visible)
     {
+        const juce::MessageManagerLock lock;
         if (editorHolder == nullptr)
             return false;
         editorHolder->setVisible (visible);
@@ -797,9 +821,9 @@ private:
             },
         };
         static const clap_plugin_gui_t gui {
-            [] (const clap_plugin_t* p, const char* api, bool floating) { return self (p).guiSupported (api, floating); },
-            [] (const clap_plugin_t* p, const char** api, bool* floating) {
-                if (api == nullptr || floating == nullptr || ! self (p).guiSupported (windowApi, false))
+            [] (const clap_plugin_t*, const char* api, bool floating) { return guiSupported (api, floating); },
+            [] (const clap_plugin_t*, const char** api, bool* floating) {
+                if (api == nullptr || floating == nullptr)
                     return false;
                 *api = windowApi;
                 *floating = false;
@@ -858,7 +882,8 @@ private:
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
    #if JUCE_LINUX
-    // The framework's messages while no editor is open (HostEventLoop takes over then).
+    // The framework's messages, unless an editor is open in a host that runs
+    // timers (HostEventLoop takes over then).
     juce::SharedResourcePointer<juce::MessageThread> messageThread;
     std::unique_ptr<HostEventLoop> hostEventLoop;
    #endif

@@ -97,10 +97,12 @@ struct Module
 
 //==============================================================================
 // What the host offers: parameter flushes, timers and file descriptors
-// (the editor's), and a record of what the plug-in asked for.
+// (the editor's), and a record of what the plug-in asked for. A host made
+// without timers offers neither timers nor file descriptors, as a plug-in
+// scanner or a simple host does.
 struct Host
 {
-    Host()
+    explicit Host (bool offersTimersIn = true) : offersTimers (offersTimersIn)
     {
         clap.clap_version = CLAP_VERSION;
         clap.host_data = this;
@@ -111,8 +113,8 @@ struct Host
         clap.get_extension = [] (const clap_host_t* h, const char* id) -> const void* {
             auto& self = *static_cast<Host*> (h->host_data);
             if (std::strcmp (id, CLAP_EXT_PARAMS) == 0) return &self.params;
-            if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0) return &self.timers;
-            if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &self.fds;
+            if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0) return self.offersTimers ? &self.timers : nullptr;
+            if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return self.offersTimers ? &self.fds : nullptr;
             return nullptr;
         };
         clap.request_restart = [] (const clap_host_t*) {};
@@ -137,6 +139,7 @@ struct Host
         fds.unregister_fd = [] (const clap_host_t* h, int fd) { return static_cast<Host*> (h->host_data)->fdSet.erase (fd) == 1; };
     }
 
+    const bool offersTimers;
     clap_host_t clap {};
     clap_host_params_t params {};
     clap_host_timer_support_t timers {};
@@ -445,6 +448,47 @@ void checkDescriptor (Module& module)
     check (module.factory->create_plugin (module.factory, &host.clap, "com.example.other") == nullptr, "no plug-in for a foreign id");
 }
 
+// The texts a musician reads, and typed ones read back (portable::hostTexts).
+void checkTextsInUnits (Instance& instance)
+{
+    auto* p = instance.plugin;
+    const auto textOf = [&] (int index, double value) {
+        char text[64] = {};
+        return instance.params->value_to_text (p, (clap_id) index, value, text, sizeof (text)) ? std::string (text) : std::string ("(none)");
+    };
+    std::string wrong;
+    for (const auto& expected : portable::hostTexts)
+    {
+        double back = -1.0;
+        const auto text = textOf (expected.parameter, expected.value);
+        if (text != expected.text || ! instance.params->text_to_value (p, (clap_id) expected.parameter, text.c_str(), &back)
+            || textOf (expected.parameter, back) != text)
+            wrong += std::string (" ") + portable::names[expected.parameter] + " " + std::to_string (expected.value) + " reads \"" + text + "\"";
+    }
+    check (wrong.empty(), "texts in the musician's units at the ends and inside, each read back to itself" + wrong);
+
+    wrong.clear();
+    for (const auto& typed : portable::typedTexts)
+    {
+        double value = -1.0;
+        const bool read = instance.params->text_to_value (p, (clap_id) typed.parameter, typed.typed, &value);
+        if (typed.reads == nullptr ? read : (! read || textOf (typed.parameter, value) != typed.reads))
+            wrong += std::string (" '") + typed.typed + "'";
+    }
+    check (wrong.empty(), "typed texts with their unit or none (375 ms, 375, 5k, -6, mid), nonsense refused" + wrong);
+
+    char shortBuffer[3] = {};  // two bytes and the end: the minus sign takes three
+    check (instance.params->value_to_text (p, portable::gain, 0.0, shortBuffer, sizeof (shortBuffer)) && std::strlen (shortBuffer) == 0,
+           "a text cut to a short buffer ends before a character, never inside the minus sign");
+
+    instance.set (portable::mode, 1.0);
+    double note = -1.0;
+    const auto sync = textOf (portable::delayTime, portable::syncDottedEighth);
+    check (sync == "1/8d" && instance.params->text_to_value (p, portable::delayTime, "1/8d", &note) && textOf (portable::delayTime, note) == "1/8d",
+           "in the sync mode the delay time reads as a note (" + sync + ") and a typed note reads back");
+    instance.set (portable::mode, 0.33);
+}
+
 void checkPortsAndParameters (Module& module)
 {
     Host host;
@@ -493,7 +537,7 @@ void checkPortsAndParameters (Module& module)
             char text[64] = {}, again[64] = {};
             double back = -1.0;
             textsRoundTrip = textsRoundTrip && instance.params->value_to_text (p, i, v, text, sizeof (text))
-                             && instance.params->text_to_value (p, i, text, &back) && std::abs (back - v) < 1.0e-5
+                             && instance.params->text_to_value (p, i, text, &back)
                              && instance.params->value_to_text (p, i, back, again, sizeof (again)) && std::strcmp (text, again) == 0;
         }
     }
@@ -501,7 +545,8 @@ void checkPortsAndParameters (Module& module)
     char text[16];
     double value = 0;
     check (infoMatches, "each parameter's id, name, range 0..1 and default as every format has them");
-    check (textsRoundTrip, "every parameter's value -> text -> value round trip, seven values each");
+    check (textsRoundTrip, "every parameter's value -> text -> value -> the same text, seven values each");
+    checkTextsInUnits (instance);
     check (! instance.params->get_info (p, 9, &info) && ! instance.params->get_value (p, 9, &value)
                && ! instance.params->value_to_text (p, 99, 0.5, text, sizeof (text)),
            "no parameter 9");
@@ -623,6 +668,49 @@ void checkChangesReported (Module& module)
     instance.params->flush (instance.plugin, &flushModeChange.list, &flushed.list);
     check (flushed.values.size() == 1 && flushed.values[0].first == 0 && host.flushRequests.load() == requestsBefore,
            "a flush without processing applies the host's change and reports what followed from it");
+}
+
+// Host changes made through params.flush, as a host makes them outside
+// processing: on the main thread before activation, and on another thread (the
+// audio thread's place) while active and not processing; each kept, with and
+// without a process call after it, and saved.
+void checkFlushedChangesAreKept (Module& module)
+{
+    Host host;
+    const auto flush = [] (Instance& instance, clap_id id, double value) {
+        InputEvents events;
+        events.addValue (0, id, value);
+        OutputEvents out;
+        instance.params->flush (instance.plugin, &events.list, &out.list);
+        return out.values.empty();
+    };
+    const auto savedValue = [&] (Instance& instance, clap_id id) {
+        Instance fresh (module, host);
+        return fresh.loadState (instance.saveState()) ? fresh.value (id) : -1.0;
+    };
+
+    Instance inactive (module, host);
+    const bool notEchoed = flush (inactive, portable::gain, 0.25);
+    check (notEchoed && inactive.value (portable::gain) == 0.25f && savedValue (inactive, portable::gain) == 0.25f,
+           "a flush before activation (main thread): the change is kept and saved, and not reported back");
+
+    Instance active (module, host);
+    active.activate (48000.0, 512);
+    std::thread audioThread ([&] { flush (active, portable::feedback, 0.75); });
+    audioThread.join();
+    const auto beforeProcessing = active.saveState();
+    check (active.value (portable::feedback) == 0.75f && savedValue (active, portable::feedback) == 0.75f,
+           "a flush while active and not processing (another thread): the change is kept and saved");
+
+    std::vector<float> left (512), right (512);
+    active.process (left, right);
+    check (active.value (portable::feedback) == 0.75f && active.saveState() == beforeProcessing,
+           "a process call after the flush keeps the change: the same state saved");
+
+    flush (active, portable::mode, 0.66);
+    active.process (left, right);
+    check (savedValue (active, portable::mode) == 0.66f && savedValue (active, portable::delayTime) == 0.0f,
+           "a Mode change by flush, then a process call: kept and saved");
 }
 
 void checkState (Module& module)
@@ -892,15 +980,60 @@ void serveMainLoop (Host& host, Instance& instance, std::map<clap_id, std::chron
         }
 }
 
+#ifdef _WIN32
+const char* const windowApi = CLAP_WINDOW_API_WIN32;
+#else
+const char* const windowApi = CLAP_WINDOW_API_X11;
+#endif
+
+// A plug-in scanner offers no timers (Qtractor's takes "has an editor" from
+// this one answer and keeps it).
+void checkScannerSeesTheEditor (Module& module)
+{
+    Host scanner (false);
+    Instance instance (module, scanner);
+    check (instance.gui != nullptr && instance.gui->is_api_supported (instance.plugin, windowApi, false),
+           std::string ("a scanner without timers is told of an editor in a ") + windowApi + " window");
+}
+
+// A host without timers that opens the editor: it serves neither timers nor
+// file descriptors, and the editor still draws itself (the framework's own
+// message thread runs it).
+void checkEditorInAHostWithoutTimers (Module& module, const std::string& shots)
+{
+    Host host (false);
+    Instance instance (module, host);
+    const char* api = windowApi;
+    check (instance.gui->create (instance.plugin, api, false), "no timers: editor created");
+    uint32_t width = 0, height = 0;
+    instance.gui->get_size (instance.plugin, &width, &height);
+    check (width == 620u && height == 305u, "no timers: size " + std::to_string (width) + " x " + std::to_string (height));
+    {
+        HostWindow window ((int) width, (int) height);
+        const auto parent = window.clapWindow();
+        check (instance.gui->set_parent (instance.plugin, &parent) && instance.gui->show (instance.plugin), "no timers: shown in the host's window");
+        const auto pixels = window.screen ((int) width, (int) height, [] {
+           #ifdef _WIN32
+            portable::pumpMessages (10);
+           #else
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+           #endif
+        });
+        const auto colours = portable::countColours (pixels);
+        check (colours > portable::picturesColours, "no timers: the editor shows its decoded pictures with nothing served by the host ("
+                                                        + std::to_string (colours) + " colours)");
+        if (! shots.empty())
+            check (portable::writePpm (shots + "/clap-editor-no-timers.ppm", pixels, (int) width, (int) height), "no timers: picture written");
+        instance.gui->hide (instance.plugin);
+        instance.gui->destroy (instance.plugin);
+    }
+}
+
 void checkEditor (Module& module, const std::string& shots)
 {
     Host host;
     Instance instance (module, host);
-   #ifdef _WIN32
-    const char* api = CLAP_WINDOW_API_WIN32;
-   #else
-    const char* api = CLAP_WINDOW_API_X11;
-   #endif
+    const char* api = windowApi;
     const char* preferred = nullptr;
     bool floating = true;
     check (instance.gui->is_api_supported (instance.plugin, api, false) && ! instance.gui->is_api_supported (instance.plugin, api, true)
@@ -974,14 +1107,20 @@ int main (int argc, char** argv)
         checkEchoAndFixedRun (module, options.count ("--hash") != 0 ? options["--hash"].c_str() : nullptr);
         checkSampleAccurateEvents (module, seed);
         checkChangesReported (module);
+        checkFlushedChangesAreKept (module);
         checkState (module);
         checkTransportsAndHostileBlocks (module, seed);
        #ifdef __linux__
         checkNoHeapWhileProcessing (module);
        #endif
         checkTwoInstances (module);
+        checkScannerSeesTheEditor (module);
         if (options.count ("--editor") != 0)
+        {
+            // As Qtractor goes: its scanner first, then the host with timers.
+            checkEditorInAHostWithoutTimers (module, options["--editor"]);
             checkEditor (module, options["--editor"]);
+        }
     }
     return portable::summary();
 }

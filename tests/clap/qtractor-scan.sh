@@ -2,7 +2,8 @@
 # Qtractor's plug-in scanner, the program Qtractor runs to learn what a CLAP
 # plug-in offers, on Selvane.clap. It prints
 #   CLAP|name|audio ins:outs|MIDI ins:outs|parameters ins:outs|flags|file|index|id
-# and Selvane must show as "Selvane", 2:2 audio, one MIDI input and 9 parameters.
+# and Selvane must show as "Selvane", 2:2 audio, one MIDI input, 9 parameters,
+# an editor (GUI), a state (EXT) and real-time processing (RT).
 #   qtractor-scan.sh PATH/TO/Selvane.clap
 set -uo pipefail
 clap="${1:?usage: qtractor-scan.sh PATH/TO/Selvane.clap}"
@@ -24,6 +25,10 @@ expect "MIDI inputs:outputs" "$midi" "1:0"
 expect "parameters" "$params" "9:0"
 expect "file" "$file" "$clap"
 expect "index" "$index" "0"
-case ",$flags," in *,EXT,*) echo "ok   it has an editor (flags $flags)" ;; *) echo "FAIL no editor in flags '$flags'"; failures=$((failures + 1)) ;; esac
+# GUI: Qtractor offers "Edit" in the plug-in's menu only when its scanner saw
+# an editor; EXT: a state it keeps in its session; RT: real-time processing.
+for flag in GUI EXT RT; do
+  case ",$flags," in *,$flag,*) echo "ok   flag $flag (flags $flags)" ;; *) echo "FAIL no $flag in flags '$flags'"; failures=$((failures + 1)) ;; esac
+done
 [ $failures -eq 0 ] && echo "all checks passed"
 exit $((failures > 0))

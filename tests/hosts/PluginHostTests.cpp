@@ -162,8 +162,17 @@ TEST_P (Hosted, OffersTheNineParametersWithTheirDefaultsAndTexts)
             EXPECT_NEAR (param->getDefaultValue(), defaults[i], 1.0e-6) << names[i];
         EXPECT_NEAR (param->getValue(), defaults[i], 1.0e-6) << names[i];
     }
-    // An LV2 host names Mode's values by the port's scale points.
-    EXPECT_EQ (parameterNamed (*p, "Mode")->getCurrentValueAsText(), juce::String (GetParam().name) == "LV2" ? "Mid" : "0.33");
+    // VST3 hosts read the musician's units and take them typed; an LV2 host
+    // names Mode's values by the port's scale points; VST 2.x the normalised number.
+    const bool inUnits = juce::String (GetParam().name) == "VST3";
+    const bool namedByScalePoints = juce::String (GetParam().name) == "LV2";
+    EXPECT_EQ (parameterNamed (*p, "Mode")->getCurrentValueAsText(), inUnits || namedByScalePoints ? "Mid" : "0.33");
+    if (inUnits)
+    {
+        EXPECT_EQ (parameterNamed (*p, "Gain")->getText (0.84f, 64), juce::String::fromUTF8 ("\u22126.0 dB"));
+        EXPECT_NEAR (parameterNamed (*p, "Gain")->getValueForText ("-6 dB"), 0.84f, 1.0e-6f);
+        EXPECT_NEAR (parameterNamed (*p, "DelayTime")->getValueForText ("550 ms"), 0.5f, 1.0e-6f);
+    }
     // VST3 and LV2 hosts add their own bypass (and VST3 the MIDI controller
     // stand-ins that carry CCs); VST 2.x shows exactly nine.
     if (juce::String (GetParam().name) == "VST")

@@ -99,6 +99,38 @@ constexpr int blockSize = 8192;
 enum Index { delayTime = 0, feedback = 1, mode = 2, balance = 3, pingPong = 4, highCut = 5, lowCut = 6, dryWet = 7, gain = 8 };
 constexpr const char* names[] = { "DelayTime", "DelayFeedback", "Mode", "Balance", "PingPong", "HighCut", "LowCut", "DryWet", "Gain" };
 
+// What VST3 and CLAP hosts show for values (the medium mode in force, as a
+// new instance has it; "1/8d" in the sync mode), and what typed texts read as
+// (nullptr: not a value). The minus sign is U+2212.
+struct HostText
+{
+    int parameter;
+    double value;
+    const char* text;
+};
+constexpr HostText hostTexts[] = {
+    { delayTime, 0.0, "0.10 s" },     { delayTime, 1.0, "1.00 s" },   { delayTime, 0.5, "0.55 s" },
+    { feedback, 0.0, "0 %" },         { feedback, 1.0, "110 %" },     { feedback, 0.5, "55 %" },
+    { mode, 0.0, "Short" },           { mode, 0.33, "Mid" },          { mode, 0.66, "Long" },       { mode, 1.0, "Sync" },
+    { balance, 0.0, "0 %" },          { balance, 1.0, "100 %" },      { pingPong, 0.25, "25 %" },
+    { highCut, 0.0, "20.0 kHz" },     { highCut, 1.0, "500 Hz" },     { highCut, 0.5, "5.0 kHz" },  { highCut, 0.905, "998 Hz" },
+    { lowCut, 0.0, "20 Hz" },         { lowCut, 1.0, "500 Hz" },      { dryWet, 0.77, "77 %" },
+    { gain, 0.0, "\u221290.0 dB" },   { gain, 1.0, "10.0 dB" },       { gain, 0.84, "\u22126.0 dB" },  { gain, 0.9, "0.0 dB" },
+};
+struct TypedText
+{
+    int parameter;
+    const char* typed;
+    const char* reads;
+};
+constexpr TypedText typedTexts[] = {
+    { delayTime, "375 ms", "0.38 s" }, { delayTime, "375", "0.38 s" },  { delayTime, "0,55 s", "0.55 s" },
+    { mode, "mid", "Mid" },            { feedback, "60", "60 %" },      { highCut, "5k", "5.0 kHz" },
+    { lowCut, "120", "120 Hz" },       { gain, "-6", "\u22126.0 dB" },  { gain, "loud", nullptr },
+    { delayTime, "1/8d", nullptr },
+};
+constexpr double syncDottedEighth = 13.0 / 24.0;  // "1/8d" in the sync mode
+
 // Short mode at half travel is 52.5 ms: 2520 samples at 48 kHz, where an
 // impulse's echo lands once the delay has glided onto its length, at the
 // default loop gain through both default loop filters.

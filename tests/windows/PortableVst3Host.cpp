@@ -57,12 +57,40 @@ using portable::check;
 
 namespace
 {
+// A host's UTF-16 text as UTF-8 (the plug-in's texts lie in the basic plane).
 std::string narrow (const char16* text)
 {
     std::string result;
     for (; text != nullptr && *text != 0; ++text)
-        result += (*text < 128) ? (char) *text : '?';
+    {
+        const auto c = (unsigned) *text;
+        if (c < 0x80)
+            result += (char) c;
+        else if (c < 0x800)
+            result += { (char) (0xc0 | (c >> 6)), (char) (0x80 | (c & 0x3f)) };
+        else
+            result += { (char) (0xe0 | (c >> 12)), (char) (0x80 | ((c >> 6) & 0x3f)), (char) (0x80 | (c & 0x3f)) };
+    }
     return result;
+}
+
+// UTF-8 as the UTF-16 a host passes, for texts in the basic plane.
+void widen (const std::string& text, String128 out)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < text.size() && n < 127; ++n)
+    {
+        const auto c = (unsigned char) text[i];
+        if (c < 0x80)
+            out[n] = (char16) c, i += 1;
+        else if ((c & 0xe0) == 0xc0 && i + 1 < text.size())
+            out[n] = (char16) (((c & 0x1f) << 6) | (text[i + 1] & 0x3f)), i += 2;
+        else if (i + 2 < text.size())
+            out[n] = (char16) (((c & 0x0f) << 12) | ((text[i + 1] & 0x3f) << 6) | (text[i + 2] & 0x3f)), i += 3;
+        else
+            break;
+    }
+    out[n] = 0;
 }
 
 // A class ID as the SDK writes it, the same on every platform (Windows
@@ -540,6 +568,48 @@ void checkLayouts (Module& module, std::ostream& transcript)
     check (! plugin.setLayout ({ 2, 1 }), "layout 2/1 refused");
 }
 
+// The texts a musician reads, and typed ones read back (portable::hostTexts).
+void checkTextsInUnits (Instance& plugin)
+{
+    const auto textOf = [&plugin] (int index, double value) {
+        String128 text {};
+        plugin.controller->getParamStringByValue (plugin.idOf (index), value, text);
+        return narrow (text);
+    };
+    const auto valueOf = [&plugin] (int index, const std::string& typed, ParamValue& value) {
+        String128 text {};
+        widen (typed, text);
+        return plugin.controller->getParamValueByString (plugin.idOf (index), text, value) == kResultOk;
+    };
+
+    std::string wrong;
+    for (const auto& expected : portable::hostTexts)
+    {
+        ParamValue back = -1.0;
+        const auto text = textOf (expected.parameter, expected.value);
+        if (text != expected.text || ! valueOf (expected.parameter, text, back) || textOf (expected.parameter, back) != text)
+            wrong += std::string (" ") + portable::names[expected.parameter] + " " + std::to_string (expected.value) + " reads \"" + text + "\"";
+    }
+    check (wrong.empty(), "texts in the musician's units at the ends and inside, each read back to itself" + wrong);
+
+    wrong.clear();
+    for (const auto& typed : portable::typedTexts)
+    {
+        ParamValue value = -1.0;
+        const bool read = valueOf (typed.parameter, typed.typed, value);
+        if (typed.reads == nullptr ? read : (! read || textOf (typed.parameter, value) != typed.reads))
+            wrong += std::string (" '") + typed.typed + "'";
+    }
+    check (wrong.empty(), "typed texts with their unit or none (375 ms, 375, 5k, -6, mid), nonsense refused" + wrong);
+
+    plugin.set (portable::mode, 1.0);
+    ParamValue note = -1.0;
+    const auto sync = textOf (portable::delayTime, portable::syncDottedEighth);
+    check (sync == "1/8d" && valueOf (portable::delayTime, "1/8d", note) && textOf (portable::delayTime, note) == "1/8d",
+           "in the sync mode the delay time reads as a note (" + sync + ") and a typed note reads back");
+    plugin.set (portable::mode, 0.33);
+}
+
 // Each parameter's answers and texts; each text read back to its value.
 void checkParameters (Instance& plugin, std::ostream& transcript)
 {
@@ -572,6 +642,7 @@ void checkParameters (Instance& plugin, std::ostream& transcript)
         }
     }
     check (readBack, "every parameter's text reads back to a value with the same text");
+    checkTextsInUnits (plugin);
 }
 
 void checkEcho (Module& module)
