@@ -28,6 +28,7 @@
 
 #include "PluginIdentity.h"
 #include "dsp/ParameterTable.h"
+#include "editor/DesktopScale.h"
 #include "plugin/VelmorAudioProcessor.h"
 #include "state/StateDocument.h"
 
@@ -52,6 +53,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -572,7 +574,124 @@ private:
 };
 
 //==============================================================================
-// The editor in the host's window, at a fixed size for its scale.
+// How many device pixels the host's toolkit gives each of its own: a GTK 3
+// host (jalv.gtk3, through suil) counts an embedded window's size in its
+// units, so on a desktop scaled by 2 it makes room for twice the size the
+// window has, and then shrinks the window to half of that room.
+int hostToolkitScale()
+{
+    int scale = 1;
+    if (auto* gdk = dlopen ("libgdk-3.so.0", RTLD_LAZY | RTLD_NOLOAD))
+    {
+        using GetDisplay = void* (*) ();
+        using GetMonitor = void* (*) (void*, int);
+        using GetScale = int (*) (void*);
+        auto* getDisplay = reinterpret_cast<GetDisplay> (dlsym (gdk, "gdk_display_get_default"));
+        auto* getMonitor = reinterpret_cast<GetMonitor> (dlsym (gdk, "gdk_display_get_monitor"));
+        auto* getScale = reinterpret_cast<GetScale> (dlsym (gdk, "gdk_monitor_get_scale_factor"));
+        if (getDisplay != nullptr && getMonitor != nullptr && getScale != nullptr)
+            if (auto* display = getDisplay())
+                if (auto* monitor = getMonitor (display, 0))
+                    scale = std::max (1, getScale (monitor));
+        dlclose (gdk);
+    }
+    return scale;
+}
+
+// While one lives, X errors on the framework's connection are ignored: a host
+// may destroy the window it gave before it lets the editor go, and the
+// editor's own windows are gone with it.
+class IgnoredXErrors
+{
+public:
+    IgnoredXErrors() : previous (juce::X11Symbols::getInstance()->xSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; })) {}
+
+    ~IgnoredXErrors()
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        x11->xSync (juce::XWindowSystem::getInstance()->getDisplay(), False);
+        x11->xSetErrorHandler (previous);
+    }
+
+private:
+    XErrorHandler previous;
+};
+
+// A plain X window of ours between the host's window and the editor's. Its
+// size hints say the editor's size in the host toolkit's units, which the
+// host reads as the room to make, and it keeps the editor's size in device
+// pixels when the host resizes it to that room counted in its own units.
+class FrameWindow
+{
+public:
+    FrameWindow (::Window parent, juce::Point<int> sizeIn) : size (sizeIn)
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        XSetWindowAttributes attributes {};
+        attributes.background_pixel = 0;
+        window = x11->xCreateWindow (display(), parent, 0, 0, (unsigned) size.x, (unsigned) size.y, 0, CopyFromParent,
+                                     InputOutput, CopyFromParent, CWBackPixel, &attributes);
+        publishSize (hostToolkitScale());
+        x11->xMapWindow (display(), window);
+    }
+
+    ~FrameWindow()
+    {
+        const IgnoredXErrors ignored;
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        juce::X11Symbols::getInstance()->xDestroyWindow (display(), window);
+    }
+
+    ::Window handle() const { return window; }
+
+    // The editor's size in device pixels; what the host should make room for.
+    void setSize (juce::Point<int> newSize, const LV2UI_Resize* resize)
+    {
+        size = newSize;
+        const int toolkitScale = hostToolkitScale();
+        publishSize (toolkitScale);
+        keepSize();
+        if (resize != nullptr && resize->ui_resize != nullptr)
+            resize->ui_resize (resize->handle, size.x / toolkitScale, size.y / toolkitScale);
+    }
+
+    // Undoes a resize of the host's.
+    void keepSize()
+    {
+        ::Window root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        auto* x11 = juce::X11Symbols::getInstance();
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        x11->xGetGeometry (display(), window, &root, &x, &y, &width, &height, &border, &depth);
+        if ((int) width != size.x || (int) height != size.y)
+            x11->xResizeWindow (display(), window, (unsigned) size.x, (unsigned) size.y);
+    }
+
+private:
+    static ::Display* display() { return juce::XWindowSystem::getInstance()->getDisplay(); }
+
+    void publishSize (int toolkitScale)
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        if (auto* hints = x11->xAllocSizeHints())
+        {
+            hints->flags = PBaseSize | PMinSize | PMaxSize;
+            hints->base_width = hints->min_width = hints->max_width = size.x / toolkitScale;
+            hints->base_height = hints->min_height = hints->max_height = size.y / toolkitScale;
+            const juce::XWindowSystemUtilities::ScopedXLock xLock;
+            x11->xSetWMNormalHints (display(), window, hints);
+            x11->xFree (hints);
+        }
+    }
+
+    ::Window window = 0;
+    juce::Point<int> size;
+};
+
+// The editor in the host's window, at a fixed size for its scale: 620 x 305
+// times the scale, in device pixels, whatever the host's toolkit counts in.
 class Lv2Editor final : public juce::Component
 {
 public:
@@ -585,29 +704,76 @@ public:
             return;
         setOpaque (true);
         addAndMakeVisible (*editor);
-        scale = hostScale.value_or (desktopScale());
-        applyScale();
-        addToDesktop (0, parentWindow);
+        scale = hostScale.value_or (desktop::scale());
+        fitEditor();
+        // A host whose toolkit counts in units of several device pixels gets
+        // the editor inside a frame window that speaks its units.
+        if (hostToolkitScale() > 1)
+            frame = std::make_unique<FrameWindow> ((::Window) (juce::pointer_sized_uint) parentWindow,
+                                                   juce::Point<int> { getWidth(), getHeight() });
+        addToDesktop (0, frame != nullptr ? (void*) (juce::pointer_sized_uint) frame->handle() : parentWindow);
         setVisible (true);
+        tellHostTheSize();
     }
 
     ~Lv2Editor() override
     {
+        const IgnoredXErrors ignored;
         if (editor != nullptr)
             instance.getProcessor().editorBeingDeleted (editor.get());
+        editor.reset();
+        removeFromDesktop();
+        frame.reset();
     }
 
     bool valid() const { return editor != nullptr; }
+
+    // The window the host embeds.
+    void* windowHandle() const { return frame != nullptr ? (void*) (juce::pointer_sized_uint) frame->handle() : getWindowHandle(); }
 
     void setScale (float newScale)
     {
         if (! std::isfinite (newScale) || newScale <= 0.0f)
             return;
         scale = newScale;
-        applyScale();
+        fitEditor();
+        tellHostTheSize();
     }
 
     float getScale() const { return scale; }
+
+    void idle()
+    {
+        if (frame != nullptr)
+            frame->keepSize();
+        tellHostOfChanges();
+    }
+
+    // What the host says its ports hold.
+    void portEvent (uint32_t portIndex, uint32_t bytes, uint32_t format, const void* buffer)
+    {
+        const auto index = (int) portIndex - port::firstParameter;
+        if (format == 0 && bytes == sizeof (float) && buffer != nullptr && isParameterIndex (index))
+            hostValues[(size_t) index] = *static_cast<const float*> (buffer);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+private:
+    void fitEditor()
+    {
+        editor->setScaleFactor (scale);
+        editor->setTopLeftPosition (0, 0);
+        setSize (editor->getBoundsInParent().getWidth(), editor->getBoundsInParent().getHeight());
+    }
+
+    void tellHostTheSize()
+    {
+        if (frame != nullptr)
+            frame->setSize ({ getWidth(), getHeight() }, resize);
+        else if (resize != nullptr && resize->ui_resize != nullptr)
+            resize->ui_resize (resize->handle, getWidth(), getHeight());
+    }
 
     // Changes made inside the plug-in go to the host's ports, each inside its
     // gesture where the host follows touches. A value the host's port already
@@ -637,39 +803,12 @@ public:
         }
     }
 
-    // What the host says its ports hold.
-    void portEvent (uint32_t portIndex, uint32_t size, uint32_t format, const void* buffer)
-    {
-        const auto index = (int) portIndex - port::firstParameter;
-        if (format == 0 && size == sizeof (float) && buffer != nullptr && isParameterIndex (index))
-            hostValues[(size_t) index] = *static_cast<const float*> (buffer);
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-
-private:
-    static float desktopScale()
-    {
-        if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-            return (float) display->scale;
-        return 1.0f;
-    }
-
-    void applyScale()
-    {
-        editor->setScaleFactor (scale);
-        const auto area = editor->getBoundsInParent();
-        editor->setTopLeftPosition (0, 0);
-        setSize (area.getWidth(), area.getHeight());
-        if (resize != nullptr && resize->ui_resize != nullptr)
-            resize->ui_resize (resize->handle, getWidth(), getHeight());
-    }
-
     Lv2Instance& instance;
     LV2UI_Write_Function write;
     LV2UI_Controller controller;
     const LV2UI_Resize* resize;
     const LV2UI_Touch* touch;
+    std::unique_ptr<FrameWindow> frame;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     float scale = 1.0f;
     std::array<float, numParameters> hostValues = [] {
@@ -689,7 +828,7 @@ struct Lv2Ui
     void idle()
     {
         eventLoop->processPendingEvents();
-        editor->tellHostOfChanges();
+        editor->idle();
     }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -797,7 +936,7 @@ const LV2UI_Descriptor uiDescriptor {
                                                   featureData<const LV2UI_Touch*> (features, LV2_UI__touch), scale);
         if (! ui->editor->valid())
             return nullptr;
-        *widget = ui->editor->getWindowHandle();
+        *widget = ui->editor->windowHandle();
         return ui.release();
     },
     [] (LV2UI_Handle handle) { delete static_cast<Lv2Ui*> (handle); },

@@ -1,0 +1,45 @@
+// The framework's X11 declarations, for its XSettings reader.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "editor/DesktopScale.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+
+namespace desktop
+{
+namespace
+{
+float held (double scale)
+{
+    return scale > 0.0 ? std::clamp ((float) scale, smallestScale, largestScale) : smallestScale;
+}
+} // namespace
+
+float scale()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // The framework gives a plug-in's displays the scale 1 whatever the
+    // desktop says; its XSettings reader says what the desktop says.
+    if (auto* windowSystem = juce::XWindowSystem::getInstance())
+    {
+        if (auto* settings = windowSystem->getXSettings())
+        {
+            settings->update();
+            const auto dpi = settings->getSetting ("Xft/DPI");
+            if (dpi.isValid() && dpi.integerValue > 0)
+                return held (dpi.integerValue / 1024.0 / 96.0);
+            const auto factor = settings->getSetting (juce::XWindowSystem::getWindowScalingFactorSettingName());
+            if (factor.isValid() && factor.integerValue > 0)
+                return held (factor.integerValue);
+        }
+    }
+    return smallestScale;
+   #else
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return held (display->scale);
+    return smallestScale;
+   #endif
+}
+} // namespace desktop
