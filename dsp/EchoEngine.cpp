@@ -451,6 +451,9 @@ void EchoEngine::cleanAndScaleOtherChannels (const AudioBlock& block, int start,
 
 void EchoEngine::captureScope (const AudioBlock& block) noexcept
 {
+    if (! scopeShown.load (relaxed))
+        return;
+
     const int count = std::min (block.numSamples, scopeLength);
     scopeNumSamples.store (count, relaxed);
 

@@ -115,9 +115,11 @@ public:
     std::atomic<float> modeMaxSeconds { fixedModeRanges[modeMedium].maxSeconds };
     std::atomic<int> syncNoteIndex { 0 };
 
-    // The start of the last block's output, for the oscilloscope.
+    // The start of the last block's output, for the oscilloscope, kept only
+    // while an editor shows it: the editor raises scopeShown while it exists.
     std::array<std::array<std::atomic<float>, scopeLength>, 2> scopeBuffers;
     std::atomic<int> scopeNumSamples { scopeLength };
+    std::atomic<bool> scopeShown { false };
 
 private:
     void applyParameter (int index, float x) noexcept;
