@@ -213,33 +213,34 @@ void EchoDelayLine::runLoop (Ends& endsOfBlock, int numFrames, const Targets& go
     Frame echo = lanesOf<Frame> (s.left.feedbackSample, s.right.feedbackSample);
 
     // Steps what moves by one frame.
+    const Motion moves = motion;  // ours, in registers
     const auto stepValues = [&] {
         if constexpr (moving)
         {
-            if (motion.pingPong)
+            if (moves.pingPong)
             {
                 s.pingPong.next (goals.pingPong);
                 setCrossing();
             }
-            if (motion.feedback)
+            if (moves.feedback)
             {
                 s.feedback.next (goals.feedback);
                 setLoopGain();
             }
-            if (motion.highPass)
+            if (moves.highPass)
                 highPassCoeff = smoothTowards (highPassCoeff, Frame::splat (goals.highPass));
-            if (motion.lowPass)
+            if (moves.lowPass)
             {
                 lowPassCoeff = smoothTowards (lowPassCoeff, Frame::splat (goals.lowPass));
                 lowPassTake = Frame::splat (1.0f) - lowPassCoeff;
             }
-            if (motion.dryWet)
+            if (moves.dryWet)
             {
                 s.dryWet.next (goals.dryWet);
                 setDryWet();
             }
         }
-        if (! moving || motion.delay)
+        if (! moving || moves.delay)
         {
             delay = Glide::stepTowards (delay, goals.delay);
             whole = (int) delay;
@@ -271,31 +272,31 @@ void EchoDelayLine::runLoop (Ends& endsOfBlock, int numFrames, const Targets& go
                 return whilePair;
         };
 
-        Frame echoes[n];
-        Mix mixes[n];
-        for (int k = 0; k < n; ++k)
-        {
+        // The first frame's echo and mix, then the last's.
+        const auto echoAt = [&] (int k) {
             if constexpr (gliding)
                 stepValues();
-            mixes[k] = mix;
             const auto [readAt, olderAt] = tapOf (at + k);
-            echoes[k] = echoOf (readAt, olderAt);
-        }
-        const Mix& last = mixes[n - 1];
+            return echoOf (readAt, olderAt);
+        };
+        const Frame firstEcho = echoAt (0);
+        const Mix first = mix;
+        const Frame lastEcho = n == 2 ? echoAt (1) : firstEcho;
+        const Mix& last = mix;
 
         // The input plus the echo each frame's memory input is made of: the
         // echo of the frame before.
         const Frames in = ends.template input<n> (i);
-        const Frames looped = in + perFrame<Family, channels, n> (echo, echoes[0]);
+        const Frames looped = in + perFrame<Family, channels, n> (echo, firstEcho);
         Frames mixed = looped;
         if constexpr (channels == 2)
-            mixed = looped * both (mixes[0].keep, last.keep, keep2) + swapPairs (looped) * both (mixes[0].cross, last.cross, cross2);
-        const Frames written = both (mixes[0].loopGain, last.loopGain, loopGain2) * clampNumberTo (mixed, memoryInputLimit);
+            mixed = looped * both (first.keep, last.keep, keep2) + swapPairs (looped) * both (first.cross, last.cross, cross2);
+        const Frames written = both (first.loopGain, last.loopGain, loopGain2) * clampNumberTo (mixed, memoryInputLimit);
         written.store (frames + stride * (w + at), channels == 2 ? 1 : stride);
 
-        echo = echoes[n - 1];
-        const Frames wet = perFrame<Family, channels, n> (echoes[0], echo) * both (mixes[0].wet, last.wet, wet2);
-        ends.template output<n> (i, clampTo (in * both (mixes[0].dry, last.dry, dry2) + wet, outputLimit));
+        echo = lastEcho;
+        const Frames wet = perFrame<Family, channels, n> (firstEcho, lastEcho) * both (first.wet, last.wet, wet2);
+        ends.template output<n> (i, clampTo (in * both (first.dry, last.dry, dry2) + wet, outputLimit));
     };
 
     using One = std::integral_constant<int, 1>;
