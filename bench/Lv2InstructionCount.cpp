@@ -6,10 +6,12 @@
 // BLOCK_SIZE: 512 (default) or anything from 1 to 8192.
 //
 // Two in, two out at 48 kHz. The host side is what a minimal host gives: the
-// URID map, the block-length options, bounded block lengths; ports are found
-// by their symbols; the audio, the two atom ports and the nine parameter
-// ports are connected, and the optional ports a host may leave alone
-// (latency, free-wheeling, enabled) are not.
+// URID map, the block-length options, bounded block lengths. Every port is
+// looked at once: the audio ports are connected by their symbols, atom ports
+// get an event sequence each, the nine parameters' control ports (named
+// after them) the values the cases set; any other port is left alone where
+// it is optional, as a host may leave it (latency, free-wheeling, enabled),
+// and otherwise given a value of its own at its default.
 
 #include "Workload.h"
 
@@ -17,6 +19,7 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -124,17 +128,9 @@ public:
             channel.assign ((size_t) blockSize, 0.0f);
         for (auto& channel : output)
             channel.assign ((size_t) blockSize, 0.0f);
-        connect ("audio_in_1", input[0].data());
-        connect ("audio_in_2", input[1].data());
-        connect ("audio_out_1", output[0].data());
-        connect ("audio_out_2", output[1].data());
-        connect ("in", events.sequence());
-        connect ("out", notifications.sequence());
         for (int i = 0; i < selvane::numParameters; ++i)
-        {
             parameters[(size_t) i] = selvane::parameterTable[(size_t) i].defaultValue;
-            connect (selvane::parameterTable[(size_t) i].name, &parameters[(size_t) i]);
-        }
+        connectPorts();
         lilv_instance_activate (instance);
     }
 
@@ -159,8 +155,10 @@ public:
     template <typename Run>
     void processBlock (Run&& run)
     {
-        events.makeEmptySequence (urids.map (LV2_ATOM__Sequence));
-        notifications.makeRoomForOutput (urids.map (LV2_ATOM__Chunk));
+        for (auto& port : events)
+            port.makeEmptySequence (urids.map (LV2_ATOM__Sequence));
+        for (auto& port : notifications)
+            port.makeRoomForOutput (urids.map (LV2_ATOM__Chunk));
         run (instance, (uint32_t) blockSize);
         playedFrames += blockSize;
     }
@@ -179,14 +177,58 @@ public:
     const int blockSize;
 
 private:
-    void connect (const char* symbol, void* data)
+    void connectPorts()
     {
-        LilvNode* name = lilv_new_string (world, symbol);
-        const LilvPort* port = lilv_plugin_get_port_by_symbol (plugin, name);
-        lilv_node_free (name);
-        if (port == nullptr)
-            fail (std::string ("the plug-in has no port ") + symbol);
-        lilv_instance_connect_port (instance, lilv_port_get_index (plugin, port), data);
+        LilvNode* audioPort = lilv_new_uri (world, LV2_CORE__AudioPort);
+        LilvNode* atomPort = lilv_new_uri (world, LV2_ATOM__AtomPort);
+        LilvNode* inputPort = lilv_new_uri (world, LV2_CORE__InputPort);
+        LilvNode* optional = lilv_new_uri (world, LV2_CORE__connectionOptional);
+
+        const std::pair<const char*, float*> audio[] = { { "audio_in_1", input[0].data() }, { "audio_in_2", input[1].data() },
+                                                         { "audio_out_1", output[0].data() }, { "audio_out_2", output[1].data() } };
+        int audioConnected = 0;
+        for (uint32_t index = 0; index < lilv_plugin_get_num_ports (plugin); ++index)
+        {
+            const LilvPort* port = lilv_plugin_get_port_by_index (plugin, index);
+            const std::string symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
+            const bool isInput = lilv_port_is_a (plugin, port, inputPort);
+            void* data = nullptr;
+            if (lilv_port_is_a (plugin, port, audioPort))
+            {
+                for (auto [name, buffer] : audio)
+                    if (symbol == name)
+                        data = buffer;
+                if (data == nullptr)
+                    fail ("an audio port the harness does not know: " + symbol);
+                ++audioConnected;
+            }
+            else if (lilv_port_is_a (plugin, port, atomPort))
+                data = (isInput ? events : notifications).emplace_back (isInput ? 4096 : 65536).sequence();
+            else if (const int parameter = parameterNamed (symbol); parameter >= 0 && isInput)
+                data = &parameters[(size_t) parameter];
+            else if (! lilv_port_has_property (plugin, port, optional))
+            {
+                LilvNode* value = nullptr;
+                lilv_port_get_range (plugin, port, &value, nullptr, nullptr);
+                data = &otherControls.emplace_back (value != nullptr ? lilv_node_as_float (value) : 0.0f);
+                lilv_node_free (value);
+            }
+            if (data != nullptr)
+                lilv_instance_connect_port (instance, index, data);
+        }
+        if (audioConnected != 4)
+            fail ("the plug-in does not have two audio inputs and two outputs named as expected");
+
+        for (LilvNode* node : { audioPort, atomPort, inputPort, optional })
+            lilv_node_free (node);
+    }
+
+    static int parameterNamed (const std::string& symbol)
+    {
+        for (int i = 0; i < selvane::numParameters; ++i)
+            if (symbol == selvane::parameterTable[(size_t) i].name)
+                return i;
+        return -1;
     }
 
     static float inputTable (int channel, int frame)
@@ -214,8 +256,9 @@ private:
     std::vector<const LV2_Feature*> features;
 
     std::vector<std::vector<float>> input, output;
-    AtomBuffer events { 4096 }, notifications { 65536 };
+    std::deque<AtomBuffer> events, notifications;  // the atom input and output ports' buffers
     std::array<float, selvane::numParameters> parameters {};
+    std::deque<float> otherControls;  // required control ports that are not parameters
     long playedFrames = 0;
 };
 
