@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-using selvane::lanes::FastestFamily;
 using selvane::lanes::ScalarFamily;
 
 namespace
@@ -80,8 +79,8 @@ EchoDelayLine::Motion EchoDelayLine::motionTowards (const Targets& goals, int ch
 void EchoDelayLine::processStereo (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
 #if defined(__SSE2__)
-    selvane::echo::PlainEnds<FastestFamily, 2> ends { inL, inR, outL, outR };
-    process<FastestFamily, 2> (ends, numSamples);
+    selvane::echo::PlainEnds<selvane::lanes::Sse2Family, 2> ends { inL, inR, outL, outR };
+    process<selvane::lanes::Sse2Family, 2> (ends, numSamples);
 #else
     processStereoX87 (inL, inR, outL, outR, numSamples);
 #endif
@@ -98,8 +97,8 @@ void EchoDelayLine::processStereoOneLane (const float* inL, const float* inR, fl
 void EchoDelayLine::processMono (const float* in, float* out, int numSamples) noexcept
 {
 #if defined(__SSE2__)
-    selvane::echo::PlainEnds<FastestFamily, 1> ends { in, nullptr, out, nullptr };
-    process<FastestFamily, 1> (ends, numSamples);
+    selvane::echo::PlainEnds<selvane::lanes::Sse2Family, 1> ends { in, nullptr, out, nullptr };
+    process<selvane::lanes::Sse2Family, 1> (ends, numSamples);
 #else
     processMonoX87 (in, out, numSamples);
 #endif

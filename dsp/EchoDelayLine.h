@@ -38,8 +38,8 @@ public:
     // in mono they may be the same (in-place).
     void processStereo (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
     void processMono (const float* in, float* out, int numSamples) noexcept;
-    // The same loops one lane at a time: what a build without SSE2 runs, and
-    // the reference the two-lane loops match bit for bit.
+    // The same loops one lane at a time: the reference the two-lane loops
+    // match bit for bit.
     void processStereoOneLane (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
     void processMonoOneLane (const float* in, float* out, int numSamples) noexcept;
 

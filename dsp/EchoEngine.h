@@ -74,8 +74,8 @@ public:
     // Audio thread. The transport is the one the next block follows in sync mode.
     void followTransport (const Transport& transport) noexcept;
     void process (const AudioBlock& block) noexcept;
-    // The same pipeline one lane at a time: what a build without SSE2 runs,
-    // and the reference process() matches bit for bit.
+    // The same pipeline one lane at a time: the reference process() matches
+    // bit for bit where it runs two lanes at a time.
     void processOneLane (const AudioBlock& block) noexcept;
     // A host's bypass: the input passes unchanged (a mono input is heard on
     // both sides). On the first bypassed block the echo's output fades into

@@ -14,8 +14,8 @@
 // floats that every operation treats alike: the N channels of one frame, or
 // the channels of two consecutive frames side by side (left, right, left,
 // right). Two families give the same bits:
-//  - ScalarLanes: one lane at a time in plain scalar arithmetic, what a build
-//    without SSE2 runs and the reference the others are held to;
+//  - ScalarLanes: one lane at a time in plain scalar arithmetic, the
+//    reference the others are held to;
 //  - Sse2Lanes: up to four lanes in one SSE2 register.
 // Each operation is the scalar one, operation for operation and in the same
 // order (min and max with the operands the scalar code gives them, so a NaN
@@ -369,10 +369,5 @@ struct Sse2Family
     template <int N>
     using Lanes = Sse2Lanes<N>;
 };
-
-// What a build runs where it has a choice.
-using FastestFamily = Sse2Family;
-#else
-using FastestFamily = ScalarFamily;
 #endif
 } // namespace selvane::lanes
