@@ -114,6 +114,9 @@ VelmorAudioProcessorEditor::VelmorAudioProcessorEditor (VelmorAudioProcessor& p)
     sliderDelayTime = makeSlider (*this, *this, kDelayTime, juce::Slider::RotaryVerticalDrag, 0xff00ff7c);
     sliderDelayFeedback = makeSlider (*this, *this, kDelayFeedback, juce::Slider::RotaryVerticalDrag, 0xff00ff7c);
 
+    // The processor keeps the start of each block for the oscilloscope only
+    // while an editor shows it.
+    processor.scopeShown.store (true, std::memory_order_relaxed);
     oscillo = std::make_unique<Oscillo> (&processor.scopeBuffers, processor.scopeNumSamples.load());
     addAndMakeVisible (*oscillo);
     oscillo->setName ("oscillo");
@@ -212,6 +215,7 @@ VelmorAudioProcessorEditor::VelmorAudioProcessorEditor (VelmorAudioProcessor& p)
 VelmorAudioProcessorEditor::~VelmorAudioProcessorEditor()
 {
     setMidiLearn (false);
+    processor.scopeShown.store (false, std::memory_order_relaxed);
 
     // The pages outlive our look-and-feel members: let them fall back first.
     setLookAndFeel (nullptr);

@@ -106,6 +106,7 @@ public:
     std::atomic<bool> editorNeedsRefresh { true };
     std::array<std::array<std::atomic<float>, scopeLength>, 2>& scopeBuffers = engine.scopeBuffers;
     std::atomic<int>& scopeNumSamples = engine.scopeNumSamples;
+    std::atomic<bool>& scopeShown = engine.scopeShown;  // raised by the editor while it exists
 
     // What the processor keeps besides the nine parameters, saved with them.
     struct Settings

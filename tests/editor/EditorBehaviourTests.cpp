@@ -247,6 +247,33 @@ TEST_F (EditorTest, MidiLearnMarksControlsShowsTheModeControlAndIsOffAfterClosin
     EXPECT_EQ (processor.midiLearnTarget.load(), -1);
 }
 
+// The oscilloscope's strip shows the start of the latest block: the
+// processor keeps it while the editor is open, and no longer once it closes.
+TEST_F (EditorTest, TheScopeFollowsTheOutputWhileTheEditorIsOpen)
+{
+    juce::MidiBuffer midi;
+    const auto playTone = [&] {
+        juce::AudioBuffer<float> block (2, 256);
+        for (int i = 0; i < 256; ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                block.setSample (channel, i, 0.4f * std::sin (0.05f * (float) i));
+        processor.processBlock (block, midi);
+        return block;
+    };
+
+    const auto shown = playTone();
+    EXPECT_EQ (processor.scopeNumSamples.load(), 256);
+    EXPECT_EQ (processor.scopeBuffers[0][100].load(), shown.getSample (0, 100));
+    EXPECT_NE (processor.scopeBuffers[0][100].load(), 0.0f);
+
+    close();
+    juce::AudioBuffer<float> quiet (2, 64);
+    quiet.clear();
+    processor.processBlock (quiet, midi);
+    EXPECT_EQ (processor.scopeNumSamples.load(), 256) << "no editor: the scope is left as it was";
+    EXPECT_EQ (processor.scopeBuffers[0][100].load(), shown.getSample (0, 100));
+}
+
 TEST_F (EditorTest, ControlParameterIndexGoesByComponentName)
 {
     const std::pair<const char*, int> named[] = { { "sliderDelayTime", 0 }, { "sliderDelayFeedback", 1 }, { "sliderMode", 2 },

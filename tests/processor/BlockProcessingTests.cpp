@@ -195,6 +195,7 @@ TEST (BlockProcessing, ScopeKeepsTheStartOfTheFinalOutput)
 {
     VelmorAudioProcessor p;
     p.prepareToPlay (48000.0, 512);
+    p.scopeShown = true;  // as an open editor has it
     juce::MidiBuffer midi;
 
     auto block = constantBlock (2, 100, { 0.3f, -0.2f });
@@ -221,6 +222,7 @@ TEST (BlockProcessing, MonoOutputLeavesTheRightScopeUntouched)
     VelmorAudioProcessor p;
     setLayout (p, 1, 1);
     p.prepareToPlay (48000.0, 512);
+    p.scopeShown = true;
     auto block = constantBlock (1, 300, { 0.5f });
     juce::MidiBuffer midi;
     p.processBlock (block, midi);
@@ -229,6 +231,29 @@ TEST (BlockProcessing, MonoOutputLeavesTheRightScopeUntouched)
     EXPECT_NE (p.scopeBuffers[0][10].load(), 0.0f);
     for (const auto& s : p.scopeBuffers[1])
         ASSERT_EQ (s.load(), 0.0f);
+}
+
+// With no editor to show it, nothing is spent on the scope: it keeps what it
+// last held, and takes the output again once an editor shows it.
+TEST (BlockProcessing, ScopeIsKeptOnlyWhileAnEditorShowsIt)
+{
+    VelmorAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+
+    auto unseen = constantBlock (2, 100, { 0.3f, -0.2f });
+    p.processBlock (unseen, midi);
+    EXPECT_EQ (p.scopeNumSamples.load(), 512);
+    for (const auto& channel : p.scopeBuffers)
+        for (const auto& s : channel)
+            ASSERT_EQ (s.load(), 0.0f);
+
+    p.scopeShown = true;
+    auto seen = constantBlock (2, 100, { 0.3f, -0.2f });
+    p.processBlock (seen, midi);
+    EXPECT_EQ (p.scopeNumSamples.load(), 100);
+    EXPECT_EQ (p.scopeBuffers[0][50].load(), seen.getSample (0, 50));
+    EXPECT_NE (p.scopeBuffers[0][50].load(), 0.0f);
 }
 
 TEST (BlockProcessing, MidiBufferIsEmptyAfterEveryBlock)
