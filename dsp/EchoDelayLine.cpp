@@ -430,6 +430,22 @@ void EchoDelayLine::silence() noexcept
     }
 }
 
+void EchoDelayLine::settleOnTargets() noexcept
+{
+    const auto goals = loadTargets();
+    running.currentDelay = std::clamp (goals.delay, (double) minDelaySamples, (double) maxDelaySamples);
+    running.delayWhole = (int) running.currentDelay;
+    running.delayFraction = (float) (running.currentDelay - running.delayWhole);
+    running.feedback.landOn (goals.feedback);
+    running.pingPong.landOn (goals.pingPong);
+    running.dryWet.landOn (goals.dryWet);
+    for (auto* f : { &running.left, &running.right })
+    {
+        f->lowPassCoeff.landOn (goals.lowPass);
+        f->highPassCoeff.landOn (goals.highPass);
+    }
+}
+
 void EchoDelayLine::processMono (const float* in, float* out, int numSamples) noexcept
 {
     const auto goals = loadTargets();

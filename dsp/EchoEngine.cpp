@@ -257,11 +257,29 @@ void EchoEngine::runEcho (const AudioBlock& block) noexcept
 
     if (isSynced())
         updateSyncDelay();
+    settleIfFresh (block.numSamples);
 
     // Long blocks go through the whole pipeline in consecutive chunks.
     forEachSlice (block.numSamples, maxBlockChunk, [&] (int start, int length) { processChunk (block, start, length); });
 
     captureScope (block);
+}
+
+// A fresh start is a settled start. Until the first audio has been processed,
+// every smoothed value stands on its target: the first block sounds as an
+// instance that has long been running with these settings, where the
+// delay line's construction values would have made an offline render or a
+// just-opened session glide audibly for seconds. From the first processed
+// sample on, the glide and the smoothing law take every change.
+void EchoEngine::settleIfFresh (int numSamples) noexcept
+{
+    if (! freshStart)
+        return;
+
+    delayLine.settleOnTargets();
+    balance.landOn (balanceTarget.load (relaxed));
+    gain.landOn (gainTarget.load (relaxed));
+    freshStart = numSamples == 0;
 }
 
 void EchoEngine::processChunk (const AudioBlock& block, int start, int numSamples) noexcept
