@@ -2,6 +2,7 @@
 
 #include "dsp/BlockSlices.h"
 #include "dsp/Crossfade.h"
+#include "dsp/EchoTail.h"
 #include "dsp/NoDenormals.h"
 
 #include <algorithm>
@@ -200,6 +201,13 @@ float EchoEngine::getDelayTimeSeconds() const noexcept
     if (mode == modeSync)
         return 1.0f;
     return fixedModeSeconds (parameterValues[kDelayTime].load (relaxed), fixedModeRanges[(size_t) mode]);
+}
+
+double EchoEngine::getTailSamples() const noexcept
+{
+    return echoTailSamples ({ delayLine.getTargetDelay(), delayLine.getFeedbackTarget(),
+                              delayLine.getLowPassCoefficientTarget(), delayLine.getHighPassCoefficientTarget(),
+                              centreUnityCrossfade (delayLine.getDryWetTarget()).second, gainTarget.load (relaxed) });
 }
 
 //==============================================================================

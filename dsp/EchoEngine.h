@@ -83,6 +83,11 @@ public:
     float getGainCurrent() const noexcept { return gain.current; }
     float getBalanceTarget() const noexcept { return balanceTarget.load (std::memory_order_relaxed); }
 
+    // How long the echo of what was played can still be heard, in samples, as
+    // the parameters are set (EchoTail.h): infinite while the loop sustains
+    // itself. Any thread.
+    double getTailSamples() const noexcept;
+
     // The mode and the range in force, and the sync note, shared with the
     // editor (which reads them) and the options of sync mode.
     std::atomic<int> delayMode { modeMedium };
