@@ -9,9 +9,34 @@
 //  - a host's change to one parameter through the edit controller silenced
 //    every notification made in response: the host was not told of
 //    "DelayTime" when it changed "Mode".
+// And the tail a host is told is the echo's own (echoTailSamples, below), not
+// the processor's answer, which stays 0 for the VST 2.x adapter.
 //
 // This file takes the place of the framework's own VST3 translation unit.
 
 #include "dsp/BlockSlices.h"
 
+#include <cstdint>
+
+namespace juce
+{
+class AudioProcessor;
+}
+static std::uint32_t echoTailSamples (juce::AudioProcessor&);
+
 #include "juce_vst3_client/juce_VST3_Wrapper.cpp"
+
+#include "plugin/VelmorAudioProcessor.h"
+
+// How long the echo can still be heard once the input stops, at the rate the
+// host set up: kInfiniteTail while the loop sustains itself. The host reads it
+// whenever it needs it; the interface has no notice of a change to send.
+static std::uint32_t echoTailSamples (juce::AudioProcessor& processor)
+{
+    const double samples = static_cast<VelmorAudioProcessor&> (processor).getEchoTailSamples();
+    if (samples >= (double) Steinberg::Vst::kInfiniteTail)
+        return Steinberg::Vst::kInfiniteTail;
+    if (! (samples > 0.0))
+        return Steinberg::Vst::kNoTail;
+    return (std::uint32_t) std::ceil (samples);
+}
