@@ -443,7 +443,11 @@ TEST_F (RawVst2, HostBypassPassesTheInputAndResumesCleanly)
     run (100);
     for (size_t i = bypassStart + 256; i < output.size(); ++i)
         ASSERT_EQ (output[i], input[i]) << "bypassed, sample " << i - bypassStart;
-    EXPECT_LT (largestStep (bypassStart - 4, bypassStart + 300), 0.06f) << "a click entering the bypass";
+    // The echo, in tune with the sine and ringing at a loop gain of 0.99, is
+    // clipped to full scale by now: the fade may step no further than the
+    // echo itself did, plus the crossfade's own slope.
+    const float echoStep = largestStep (bypassStart - 4800, bypassStart);
+    EXPECT_LT (largestStep (bypassStart - 4, bypassStart + 300), echoStep + 2.0f / 256.0f) << "a click entering the bypass";
 
     const size_t resume = output.size();
     ASSERT_EQ (dispatch (opcodeSetBypass, 0, 0), 1);
