@@ -518,3 +518,28 @@ TEST_F (RawVst2, EachFactoryPresetFileLoadsThroughSetChunk)
         effect = nullptr;
     }
 }
+
+// A rate set while the effect is switched on, as Audacity sets a 48 kHz
+// track's after switching the effect on at 44.1 kHz: the echo follows it.
+// Short mode at half travel is 52.5 ms: 2520 samples at 48 kHz (2315 at 44.1).
+TEST_F (RawVst2, ARateSetWhileSwitchedOnIsFollowedAtOnce)
+{
+    ASSERT_NE (open(), nullptr);
+    constexpr int block = 4096;
+    startProcessing (effect, 44100.0f, block);
+    call (effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    effect->setParameter (effect, 2, 0.0f);  // short
+    effect->setParameter (effect, 0, 0.5f);
+
+    float inL[block] = {}, inR[block] = {}, outL[block], outR[block];
+    inL[0] = inR[0] = 1.0f;
+    float* ins[] = { inL, inR };
+    float* outs[] = { outL, outR };
+    effect->processReplacing (effect, ins, outs, block);
+    std::vector<float> left (outL, outL + block);
+    int loudest = 100;
+    for (int i = 100; i < block; ++i)
+        if (std::abs (left[(size_t) i]) > std::abs (left[(size_t) loudest]))
+            loudest = i;
+    EXPECT_EQ (loudest, 2520);
+}
