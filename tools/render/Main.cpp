@@ -216,25 +216,6 @@ private:
     juce::uint32 started = juce::Time::getMillisecondCounter(), lastDrawn = 0;
 };
 
-// A fresh instance starts with the shortest delay and glides to the one set,
-// over a second or more. Running silence through it first makes a render sound
-// like a plug-in that has been sitting in a session; the output is discarded.
-void settleOnSilence (VelmorAudioProcessor& processor, int blockSize, int numInputs, int numOutputs)
-{
-    constexpr int maximumPrerollSamples = 4000000;
-    juce::AudioBuffer<float> silence (juce::jmax (numInputs, numOutputs), blockSize);
-    juce::MidiBuffer midi;
-
-    for (int done = 0; done < maximumPrerollSamples; done += blockSize)
-    {
-        const auto& delay = processor.getDelayLine();
-        if (delay.getCurrentDelay() == (double) delay.getTargetDelay())
-            break;
-        silence.clear();
-        processor.processBlock (silence, midi);
-    }
-}
-
 int run (const RenderOptions& options)
 {
     if (! options.demo && isSameFile (options.inputPath, options.outputPath))
@@ -285,10 +266,9 @@ int run (const RenderOptions& options)
         const auto state = presetState (options.preset);
         processor.setStateInformation (state.getData(), (int) state.getSize());
     }
+    // A fresh instance starts settled on these settings: the render sounds as
+    // a plug-in that has been sitting in a session, from its first sample.
     applySettings (processor, options.parameterSettings);
-
-    if (options.preroll)
-        settleOnSilence (processor, options.blockSize, numInputs, numOutputs);
 
     const auto outputFile = fileFromArgument (options.outputPath);
     AtomicFileWriter fileWriter (outputFile);
