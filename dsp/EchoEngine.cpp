@@ -89,6 +89,20 @@ void scaleAndClip (float* samples, int numSamples, float gain) noexcept
         samples[i] = clipToFullScale (samples[i] * gain);
 }
 
+// Whether every input sample of the block is exactly zero.
+bool isSilentInput (const AudioBlock& block) noexcept
+{
+    const int inputs = std::min (std::max (block.numInputs, 1), block.numChannels);
+    for (int channel = 0; channel < inputs; ++channel)
+    {
+        const float* samples = block.channel (channel);
+        for (int i = 0; i < block.numSamples; ++i)
+            if (samples[i] != 0.0f)
+                return false;
+    }
+    return true;
+}
+
 // The same channels, over a shorter stretch from the block's start.
 AudioBlock headOf (const AudioBlock& block, int numSamples) noexcept
 {
@@ -265,7 +279,7 @@ void EchoEngine::runEcho (const AudioBlock& block) noexcept
 
     if (isSynced())
         updateSyncDelay();
-    settleIfFresh (block.numSamples);
+    settleIfFresh (block);
 
     // Long blocks go through the whole pipeline in consecutive chunks.
     forEachSlice (block.numSamples, maxBlockChunk, [&] (int start, int length) { processChunk (block, start, length); });
@@ -273,13 +287,16 @@ void EchoEngine::runEcho (const AudioBlock& block) noexcept
     captureScope (block);
 }
 
-// A fresh start is a settled start. Until the first audio has been processed,
-// every smoothed value stands on its target: the first block sounds as an
+// A fresh start is a settled start. Until the first sound has been heard,
+// every smoothed value stands on its target: the first sound meets an
 // instance that has long been running with these settings, where the
 // delay line's construction values would have made an offline render or a
-// just-opened session glide audibly for seconds. From the first processed
-// sample on, the glide and the smoothing law take every change.
-void EchoEngine::settleIfFresh (int numSamples) noexcept
+// just-opened session glide audibly for seconds. Silence before it changes
+// nothing (nothing has entered the loop, and silence stays silence), so a
+// host that runs a block or two of it first, as Ardour does to read an LV2
+// plug-in's latency before restoring its state, still gets a fresh start.
+// From the first sound on, the glide and the smoothing law take every change.
+void EchoEngine::settleIfFresh (const AudioBlock& block) noexcept
 {
     if (! freshStart)
         return;
@@ -287,7 +304,7 @@ void EchoEngine::settleIfFresh (int numSamples) noexcept
     delayLine.settleOnTargets();
     balance.landOn (balanceTarget.load (relaxed));
     gain.landOn (gainTarget.load (relaxed));
-    freshStart = numSamples == 0;
+    freshStart = isSilentInput (block);
 }
 
 void EchoEngine::processChunk (const AudioBlock& block, int start, int numSamples) noexcept

@@ -106,7 +106,7 @@ private:
     void updateSyncDelay() noexcept;
 
     void runEcho (const AudioBlock& block) noexcept;
-    void settleIfFresh (int numSamples) noexcept;
+    void settleIfFresh (const AudioBlock& block) noexcept;
     void processChunk (const AudioBlock& block, int start, int numSamples) noexcept;
     void balanceInput (const float* in0, const float* in1, int numSamples) noexcept;
     void applyOutputGainAndClip (const AudioBlock& block, int start, int numSamples) noexcept;
@@ -126,7 +126,7 @@ private:
     Smoother balance { 0.5f };
     Smoother gain { 1.0f };
     Transport transport;
-    bool freshStart = true;  // no audio processed since construction
+    bool freshStart = true;  // nothing but silence heard since construction
     bool bypassActive = false;
     std::vector<float> balanceBufferL, balanceBufferR;
     std::vector<float> bypassFadeInput;  // the input of a crossfade, both channels

@@ -66,10 +66,13 @@ uint64_t renderRunningWithMovingParameters (int ins, int outs)
     return runGoldenScriptWhileRunning (host, outs);
 }
 
-// Runs silence until the delay has glided onto its target and the smoothers rest.
+// A faint sound, then silence until the delay has glided onto its target and
+// the smoothers rest: a running engine, whose later changes glide.
 void settle (EchoEngine& engine)
 {
     StereoBuffer silence (16384);
+    silence.left[0] = faintestSound;
+    engine.process (silence.block (2, 2, 16384));
     settleDelay (engine.getDelayLine(), [&] {
         std::fill (silence.left.begin(), silence.left.end(), 0.0f);
         std::fill (silence.right.begin(), silence.right.end(), 0.0f);
@@ -421,18 +424,22 @@ INSTANTIATE_TEST_SUITE_P (
         StartCase { "mono in, stereo out, 100 ms in the short range", { { kMode, 0.0f }, { kDelayTime, 1.0f } }, 1, 2, 4800 },
         StartCase { "mono, 280 ms", { { kDelayTime, 0.2f }, { kDelayFeedback, 0.3f } }, 1, 1, 13440 }));
 
-// Blocks of no samples process no audio: the start is still fresh after them,
-// and so is one whose first blocks a host bypassed only once the bypass ends
-// (the fade into the bypass plays the echo, which starts it).
-TEST (FreshStartEdges, EmptyBlocksLeaveTheStartFreshAndTheFirstAudioSettlesIt)
+// Blocks of no samples, and of silence (a host reading the latency, a
+// project's silent start), leave the start fresh: nothing has entered the
+// loop, and the settings given after them are still taken at once.
+TEST (FreshStartEdges, EmptyAndSilentBlocksLeaveTheStartFresh)
 {
     EchoEngine engine;
     engine.setSampleRate (rate);
-    StereoBuffer nothing (1);
-    engine.process (nothing.block (2, 2, 0));
+    StereoBuffer silence (1024);
+    engine.process (silence.block (2, 2, 0));
+    engine.process (silence.block (2, 2, 1024));
+    engine.process (silence.block (1, 2, 1024));
     engine.setParameter (kDelayTime, 0.2f);  // 280 ms
+    engine.setParameter (kGain, 0.8f);       // -10 dB
     const auto heard = renderClick (engine, 2, 2, clickAt + 20000);
     EXPECT_EQ (firstEchoAfterClick (heard.left), 13440);
+    EXPECT_EQ (engine.getGainCurrent(), engine.getGainTarget());
 }
 
 TEST (FreshStartEdges, AStartBypassedSettlesAtTheFadeIntoTheBypass)
@@ -441,7 +448,9 @@ TEST (FreshStartEdges, AStartBypassedSettlesAtTheFadeIntoTheBypass)
     engine.setSampleRate (rate);
     engine.setParameter (kDelayTime, 0.2f);
     StereoBuffer block (512);
+    block.left[3] = 0.5f;  // heard, through the fade into the bypass
     engine.processBypassed (block.block (2, 2, 512));
+    block.left[3] = 0.0f;
     EXPECT_EQ (engine.getDelayLine().getCurrentDelay(), 13440.0);
     engine.processBypassed (block.block (2, 2, 512));
     engine.process (block.block (2, 2, 512));
@@ -457,8 +466,10 @@ TEST (FreshStartEdges, AfterTheFirstAudioEveryChangeGlides)
     EchoEngine engine;
     engine.setSampleRate (rate);
     StereoBuffer block (512);
+    block.left[0] = faintestSound;  // the first sound: from here on the engine runs
     engine.process (block.block (2, 2, 512));
     ASSERT_EQ (engine.getDelayLine().getCurrentDelay(), 4800.0);
+    block.left[0] = 0.0f;
 
     engine.setParameter (kDelayTime, 0.2f);
     engine.setParameter (kDelayFeedback, 1.0f);

@@ -421,10 +421,11 @@ TEST (FreshStart, AStateRestoredWhileAudioRunsGlides)
     VelmorAudioProcessor p;
     p.prepareToPlay (freshRate, 512);
     p.setParameter (kDelayTime, 0.2f);  // 280 ms
-    juce::AudioBuffer<float> silence (2, 512);
-    silence.clear();
+    juce::AudioBuffer<float> faint (2, 512);
+    faint.clear();
+    faint.setSample (0, 0, faintestSound);  // heard: from here on the instance runs
     juce::MidiBuffer midi;
-    p.processBlock (silence, midi);
+    p.processBlock (faint, midi);
 
     p.setStateInformation (state.getData(), (int) state.getSize());
     const int echo = firstEcho (clickThrough (p, clickAt + 16000));

@@ -89,11 +89,12 @@ uint64_t runGoldenScript (Host& host, int outs)
 }
 
 // The golden script on an instance that is already running. Its one block so
-// far was played at 2 kHz with the settings whose targets are the delay line's
-// construction values: the short mode's 5 ms are its 10 samples there, no loop
-// gain, the corners whose coefficients are its 0.1 and 0.9. So every control
-// stood where it was built, however a first block starts; from there on the
-// script's changes glide as in any running instance.
+// far, a steady sound, was played at 2 kHz with the settings whose targets are
+// the delay line's construction values: the short mode's 5 ms are its 10
+// samples there, no loop gain, the corners whose coefficients are its 0.1 and
+// 0.9. So every control stood where it was built, however a first block
+// starts, and nothing entered the loop; from there on the script's changes
+// glide as in any running instance.
 template <typename Host>
 uint64_t runGoldenScriptWhileRunning (Host& host, int outs)
 {
@@ -106,7 +107,7 @@ uint64_t runGoldenScriptWhileRunning (Host& host, int outs)
     host.setParameter (selvane::kHighCut, (float) selvane::highCutNormalisedFor (std::log (1.0 / 0.1) * rate / (2.0 * pi)));
     host.setParameter (selvane::kLowCut, (float) selvane::lowCutNormalisedFor (std::log (1.0 / 0.9) * rate / (2.0 * pi)));
 
-    std::vector<float> left (64, 0.0f), right (64, 0.0f);
+    std::vector<float> left (64, 0.25f), right (64, 0.25f);
     host.process (left.data(), right.data(), 64);
     host.setSampleRate (44100.0);
     return runGoldenScript (host, outs);
