@@ -286,7 +286,7 @@ TEST_P (Hosted, EchoesAnImpulseAtTheDelayTime)
     setParameter (*p, "Mode", 0.0f);       // short, 5..100 ms
     setParameter (*p, "DelayTime", 0.5f);  // 52.5 ms: 2520 samples
     juce::AudioBuffer<float> buffer (2, 8192);
-    runBlocks (*p, buffer, 200);           // the delay glides onto its length
+    runBlocks (*p, buffer, 1);  // an LV2 plug-in takes a host's values in its next block; silence leaves it fresh
 
     buffer.clear();
     buffer.setSample (0, 0, 1.0f);
