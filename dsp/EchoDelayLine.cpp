@@ -123,6 +123,20 @@ void EchoDelayLine::silence() noexcept
     silentFrames = { everyFrame, everyFrame };
 }
 
+void EchoDelayLine::settleOnTargets() noexcept
+{
+    const auto goals = loadTargets();
+    running.delay.landOn (std::clamp (goals.delay, (double) minDelaySamples, (double) maxDelaySamples));
+    running.feedback.landOn (goals.feedback);
+    running.pingPong.landOn (goals.pingPong);
+    running.dryWet.landOn (goals.dryWet);
+    for (auto* f : { &running.left, &running.right })
+    {
+        f->lowPassCoeff.landOn (goals.lowPass);
+        f->highPassCoeff.landOn (goals.highPass);
+    }
+}
+
 //==============================================================================
 // With a silent input and zeros everywhere the read-out reaches, the loop
 // stays at zero: the echo it reads is zero, the filters stay at zero, the

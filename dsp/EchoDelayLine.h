@@ -70,6 +70,10 @@ public:
     void passSilence (int channels, int numFrames) noexcept;
 
     //==============================================================================
+    // Puts the delay length and every smoothed control on its target at once,
+    // with no glide. Audio thread only.
+    void settleOnTargets() noexcept;
+
     // Read-outs for tests and the benchmark.
     float getTargetDelay() const noexcept { return targetDelay.load (std::memory_order_relaxed); }
     double getCurrentDelay() const noexcept { return running.delay.current; }

@@ -4,6 +4,7 @@
 #include "dsp/Crossfade.h"
 #include "dsp/EchoLoop.h"
 #include "dsp/Lanes.h"
+#include "dsp/EchoTail.h"
 #include "dsp/NoDenormals.h"
 
 #include <algorithm>
@@ -44,6 +45,16 @@ bool isSilent (const float* samples, int numSamples) noexcept
 #endif
     for (; i < numSamples; ++i)
         if (samples[i] != 0.0f)
+            return false;
+    return true;
+}
+
+// Whether every input sample of the block is exactly zero.
+bool isSilentInput (const AudioBlock& block) noexcept
+{
+    const int inputs = std::min (std::max (block.numInputs, 1), block.numChannels);
+    for (int channel = 0; channel < inputs; ++channel)
+        if (! isSilent (block.channel (channel), block.numSamples))
             return false;
     return true;
 }
@@ -275,6 +286,13 @@ float EchoEngine::getDelayTimeSeconds() const noexcept
     return fixedModeSeconds (parameterValues[kDelayTime].load (relaxed), fixedModeRanges[(size_t) mode]);
 }
 
+double EchoEngine::getTailSamples() const noexcept
+{
+    return echoTailSamples ({ delayLine.getTargetDelay(), delayLine.getFeedbackTarget(),
+                              delayLine.getLowPassCoefficientTarget(), delayLine.getHighPassCoefficientTarget(),
+                              centreUnityCrossfade (delayLine.getDryWetTarget()).second, gainTarget.load (relaxed) });
+}
+
 //==============================================================================
 void EchoEngine::followTransport (const Transport& newTransport) noexcept
 {
@@ -350,6 +368,7 @@ void EchoEngine::runEcho (const AudioBlock& block) noexcept
 
     if (isSynced())
         updateSyncDelay();
+    settleIfFresh (block);
 
     // Long blocks go through the whole pipeline in consecutive chunks.
     forEachSlice (block.numSamples, maxBlockChunk, [&] (int start, int length) { processChunk<Family> (block, start, length); });
@@ -357,6 +376,27 @@ void EchoEngine::runEcho (const AudioBlock& block) noexcept
     captureScope (block);
 }
 
+// A fresh start is a settled start. Until the first sound has been heard,
+// every smoothed value stands on its target: the first sound meets an
+// instance that has long been running with these settings, where the
+// delay line's construction values would have made an offline render or a
+// just-opened session glide audibly for seconds. Silence before it changes
+// nothing (nothing has entered the loop, and silence stays silence), so a
+// host that runs a block or two of it first, as Ardour does to read an LV2
+// plug-in's latency before restoring its state, still gets a fresh start.
+// From the first sound on, the glide and the smoothing law take every change.
+void EchoEngine::settleIfFresh (const AudioBlock& block) noexcept
+{
+    if (! freshStart)
+        return;
+
+    delayLine.settleOnTargets();
+    balance.landOn (balanceTarget.load (relaxed));
+    gain.landOn (gainTarget.load (relaxed));
+    freshStart = isSilentInput (block);
+}
+
+void EchoEngine::processChunk (const AudioBlock& block, int start, int numSamples) noexcept
 // The output gain's rule, decided once per block: it moves while it is more
 // than a millionth from its target and a step of the law still changes it.
 // A gain the law can no longer move (it stops short of its target) is at

@@ -108,6 +108,11 @@ public:
     void setSilenceShortcut (bool enabled) noexcept { silenceShortcut = enabled; }
     bool lastBlockPassedSilence() const noexcept { return passedSilence; }
 
+    // How long the echo of what was played can still be heard, in samples, as
+    // the parameters are set (EchoTail.h): infinite while the loop sustains
+    // itself. Any thread.
+    double getTailSamples() const noexcept;
+
     // The mode and the range in force, and the sync note, shared with the
     // editor (which reads them) and the options of sync mode.
     std::atomic<int> delayMode { modeMedium };
@@ -131,6 +136,7 @@ private:
     void processWith (const AudioBlock& block) noexcept;
     template <typename Family>
     void runEcho (const AudioBlock& block) noexcept;
+    void settleIfFresh (const AudioBlock& block) noexcept;
     template <typename Family>
     void processChunk (const AudioBlock& block, int start, int numSamples) noexcept;
     // The balance and the output gain as one block has them.
@@ -164,6 +170,7 @@ private:
 #if ! defined(__SSE2__)
     std::vector<float> balanceBufferL, balanceBufferR;  // the balance's output, in X87Pipeline
 #endif
+    bool freshStart = true;  // nothing but silence heard since construction
     bool bypassActive = false;
     bool silenceShortcut = true, passedSilence = false;
     Motion lastMotion;

@@ -5,7 +5,6 @@
 #include "PluginIdentity.h"
 
 #include <cmath>
-#include <limits>
 
 using namespace selvane;
 
@@ -97,13 +96,9 @@ bool VelmorAudioProcessor::isInputChannelStereoPair (int) const { return true; }
 bool VelmorAudioProcessor::isOutputChannelStereoPair (int) const { return true; }
 bool VelmorAudioProcessor::silenceInProducesSilenceOut() const { return false; }
 // No tail is declared, as VST 2.x hosts have always been told (0 means
-// "unknown" there). A VST3 host takes 0 as "no tail" and may stop calling us
-// once the input is silent, cutting off echoes that can ring for ever at a
-// loop gain up to 1.1: VST3 hosts are told the tail is infinite.
-double VelmorAudioProcessor::getTailLengthSeconds() const
-{
-    return wrapperType == wrapperType_VST3 ? std::numeric_limits<double>::infinity() : 0.0;
-}
+// "unknown" there). The VST3 and CLAP clients tell their hosts the echo's own
+// tail (getEchoTailSamples).
+double VelmorAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VelmorAudioProcessor::acceptsMidi() const { return true; }
 bool VelmorAudioProcessor::producesMidi() const { return false; }
 

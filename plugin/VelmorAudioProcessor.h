@@ -90,6 +90,11 @@ public:
     float getGainCurrent() const noexcept { return engine.getGainCurrent(); }
     float getBalanceTarget() const noexcept { return engine.getBalanceTarget(); }
 
+    // How long the echo can still be heard once the input stops, in samples at
+    // the current rate (infinite while the loop sustains itself): what the VST3
+    // and CLAP clients tell their hosts. Any thread.
+    double getEchoTailSamples() const noexcept { return engine.getTailSamples(); }
+
 private:
     selvane::EchoEngine engine;
 

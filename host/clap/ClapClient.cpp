@@ -12,6 +12,8 @@
 //  - MIDI: one note port (MIDI dialect); control changes reach the processor
 //    at their sample, as the other formats' MIDI buffers carry them.
 //  - State: exactly the bytes of getStateInformation.
+//  - Tail: how long the echo can still be heard once the input stops, told
+//    to the host again from the audio thread whenever it changes.
 //  - The editor: embedded in the host's X11 or Win32 window at a fixed size.
 //    On Linux, in a host with timer support, the host's main thread runs the
 //    framework's messages (timers, repaints, input) while the editor is open,
@@ -251,6 +253,7 @@ private:
     bool init()
     {
         hostParams = hostExtension<clap_host_params_t> (CLAP_EXT_PARAMS);
+        hostTail = hostExtension<clap_host_tail_t> (CLAP_EXT_TAIL);
         hostTimers = hostExtension<clap_host_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
         hostFds = hostExtension<clap_host_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
 
@@ -326,6 +329,7 @@ private:
 
         playHead.transport = nullptr;
         reportChanges (process->out_events);
+        reportTailChange();
         return CLAP_PROCESS_CONTINUE;
     }
 
@@ -629,15 +633,25 @@ private:
         return true;
     }
 
-    // A tail of 0 is the processor's "unknown" (its VST 2.x answer); a CLAP host
-    // would read it as none and stop calling while the echoes still ring,
-    // which they may do for ever at a loop gain above 1.
+    // The echo's own tail (the processor's answer, 0, is the VST 2.x one), in
+    // samples; INT32_MAX and above means infinite.
     uint32_t tailSamples() const
     {
-        const double seconds = processor->getTailLengthSeconds();
-        if (seconds > 0.0 && std::isfinite (seconds))
-            return (uint32_t) std::min (seconds * processor->getSampleRate(), (double) std::numeric_limits<int32_t>::max());
-        return (uint32_t) std::numeric_limits<int32_t>::max();
+        const double samples = processor->getEchoTailSamples();
+        if (! (samples < (double) std::numeric_limits<int32_t>::max()))
+            return (uint32_t) std::numeric_limits<int32_t>::max();
+        return samples > 0.0 ? (uint32_t) std::ceil (samples) : 0;
+    }
+
+    // What the host was last told, or read: once a block's settings (its
+    // events, a tempo in sync mode) change it, the host hears of it.
+    void reportTailChange()
+    {
+        const auto tail = tailSamples();
+        if (tail == toldTail.exchange (tail, relaxed))
+            return;
+        if (hostTail != nullptr && hostTail->changed != nullptr)
+            hostTail->changed (host);
     }
 
     //==============================================================================
@@ -809,7 +823,12 @@ private:
             [] (const clap_plugin_t* p) { return (uint32_t) std::max (0, self (p).processor->getLatencySamples()); },
         };
         static const clap_plugin_tail_t tail {
-            [] (const clap_plugin_t* p) { return self (p).tailSamples(); },
+            [] (const clap_plugin_t* p) {
+                auto& instance = self (p);
+                const auto samples = instance.tailSamples();
+                instance.toldTail.store (samples, relaxed);
+                return samples;
+            },
         };
         static const clap_plugin_render_t render {
             [] (const clap_plugin_t*) { return false; },
@@ -877,6 +896,8 @@ private:
     clap_plugin_t plugin {};
     const clap_host_t* host;
     const clap_host_params_t* hostParams = nullptr;
+    const clap_host_tail_t* hostTail = nullptr;
+    std::atomic<uint32_t> toldTail { 0 };
     const clap_host_timer_support_t* hostTimers = nullptr;
     const clap_host_posix_fd_support_t* hostFds = nullptr;
 

@@ -11,10 +11,20 @@
 //    "DelayTime" when it changed "Mode";
 //  - hosts showed the normalised numbers every format stores (0.33 for the
 //    medium mode): they show the musician's units and read typed ones back.
+// And the tail a host is told is the echo's own (echoTailSamples, below), not
+// the processor's answer, which stays 0 for the VST 2.x adapter.
 //
 // This file takes the place of the framework's own VST3 translation unit.
 
 #include "dsp/BlockSlices.h"
+
+#include <cstdint>
+
+namespace juce
+{
+class AudioProcessor;
+}
+static std::uint32_t echoTailSamples (juce::AudioProcessor&);
 
 #include "juce_vst3_client/juce_VST3_Wrapper.cpp"
 
@@ -67,3 +77,16 @@ bool parameterValueForText (juce::AudioProcessor* processor, juce::AudioProcesso
     return read.has_value();
 }
 } // namespace selvane::vst3
+
+// How long the echo can still be heard once the input stops, at the rate the
+// host set up: kInfiniteTail while the loop sustains itself. The host reads it
+// whenever it needs it; the interface has no notice of a change to send.
+static std::uint32_t echoTailSamples (juce::AudioProcessor& processor)
+{
+    const double samples = static_cast<VelmorAudioProcessor&> (processor).getEchoTailSamples();
+    if (samples >= (double) Steinberg::Vst::kInfiniteTail)
+        return Steinberg::Vst::kInfiniteTail;
+    if (! (samples > 0.0))
+        return Steinberg::Vst::kNoTail;
+    return (std::uint32_t) std::ceil (samples);
+}

@@ -61,10 +61,19 @@ uint64_t renderWithMovingParameters (int ins, int outs)
     return runGoldenScript (host, outs);
 }
 
-// Runs silence until the delay has glided onto its target and the smoothers rest.
+uint64_t renderRunningWithMovingParameters (int ins, int outs)
+{
+    EngineHost host (ins, outs);
+    return runGoldenScriptWhileRunning (host, outs);
+}
+
+// A faint sound, then silence until the delay has glided onto its target and
+// the smoothers rest: a running engine, whose later changes glide.
 void settle (EchoEngine& engine)
 {
     StereoBuffer silence (16384);
+    silence.left[0] = faintestSound;
+    engine.process (silence.block (2, 2, 16384));
     settleDelay (engine.getDelayLine(), [&] {
         std::fill (silence.left.begin(), silence.left.end(), 0.0f);
         std::fill (silence.right.begin(), silence.right.end(), 0.0f);
@@ -78,6 +87,13 @@ TEST (EngineGoldenRender, EveryLayoutComesOutAsRecorded)
     EXPECT_EQ (renderWithMovingParameters (2, 2), goldenStereo);
     EXPECT_EQ (renderWithMovingParameters (1, 2), goldenMonoToStereo);
     EXPECT_EQ (renderWithMovingParameters (1, 1), goldenMono);
+}
+
+TEST (EngineGoldenRender, EveryLayoutOfARunningInstanceComesOutAsRecorded)
+{
+    EXPECT_EQ (renderRunningWithMovingParameters (2, 2), goldenRunningStereo);
+    EXPECT_EQ (renderRunningWithMovingParameters (1, 2), goldenRunningMonoToStereo);
+    EXPECT_EQ (renderRunningWithMovingParameters (1, 1), goldenRunningMono);
 }
 
 //==============================================================================
@@ -363,6 +379,9 @@ TEST (EngineSmoothing, AValueThatAStepNoLongerChangesIsAtRest)
         EchoEngine engine;
         engine.setSampleRate (48000.0);
         StereoBuffer buffer (4096);
+        // A sound first: until it, a fresh engine stands on every target.
+        buffer.left[0] = 1.0e-3f;
+        engine.process (buffer.block (2, 2, 4096));
         runUntilAtRest (engine, buffer, 1000);
         ASSERT_FALSE (engine.getLastMotion().any()) << value.what;
 
@@ -527,4 +546,163 @@ TEST (EnginePipeline, TwoLanePassGivesTheOneLanePassBits)
             ASSERT_EQ (std::memcmp (a.right.data(), b.right.data(), sizeof (float) * (size_t) size), 0) << ins << "/" << outs << " block " << n;
         }
     }
+}
+
+// A fresh start is a settled start: the first block of a new engine sounds as
+// an engine that has long been running with the same settings; from then on
+// every change glides.
+namespace
+{
+constexpr int clickAt = 24000;  // 0.5 s at 48 kHz
+constexpr int clickBlock = 512;
+
+struct StartCase
+{
+    const char* what;
+    std::vector<std::pair<int, float>> settings;
+    int ins, outs;
+    int expectedDelay;  // samples after the click that its first echo comes
+};
+
+EchoEngine& configured (EchoEngine& engine, const StartCase& c)
+{
+    engine.setSampleRate (rate);
+    engine.followTransport ({ 90.0, 4.0 });
+    for (auto [index, value] : c.settings)
+        engine.setParameter (index, value);
+    return engine;
+}
+
+// A click of 0.8 at 0.5 s, with the echo's time after it, in 512-sample blocks.
+StereoBuffer renderClick (EchoEngine& engine, int ins, int outs, int length)
+{
+    StereoBuffer all (length);
+    all.left[clickAt] = all.right[clickAt] = 0.8f;
+    for (int start = 0; start < length; start += clickBlock)
+    {
+        float* channels[2] = { all.left.data() + start, all.right.data() + start };
+        engine.process ({ channels, 2, ins, outs, std::min (clickBlock, length - start) });
+    }
+    return all;
+}
+
+// The first sample after the click that is not silent: where its first echo begins.
+int firstEchoAfterClick (const std::vector<float>& output)
+{
+    for (size_t i = clickAt + 1; i < output.size(); ++i)
+        if (std::fabs (output[i]) > 0.01f)
+            return (int) i - clickAt;
+    return -1;
+}
+
+float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    float largest = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i)
+        largest = std::max (largest, std::fabs (a[i] - b[i]));
+    return largest;
+}
+
+float shortDelay (double seconds) { return (float) ((seconds - 0.005) / 0.095); }
+
+void PrintTo (const StartCase& c, std::ostream* out) { *out << c.what; }
+} // namespace
+
+class FreshStart : public ::testing::TestWithParam<StartCase>
+{
+};
+
+// The first echo lands to the sample where the settings put it, and the whole
+// render is what an engine that ran silence until everything had settled
+// gives (to the few millionths where the smoothing law stops short of a
+// target that it approached over time).
+TEST_P (FreshStart, SoundsAsAnEngineThatHasLongBeenRunningWithItsSettings)
+{
+    const auto& c = GetParam();
+    const int length = clickAt + c.expectedDelay + 4800;
+
+    EchoEngine fresh, running;
+    configured (fresh, c);
+    configured (running, c);
+    settle (running);
+    const auto heardFresh = renderClick (fresh, c.ins, c.outs, length);
+    const auto heardRunning = renderClick (running, c.ins, c.outs, length);
+
+    EXPECT_NEAR (fresh.getDelayLine().getCurrentDelay(), (double) c.expectedDelay, 0.01) << c.what;
+    EXPECT_EQ (firstEchoAfterClick (heardFresh.left), c.expectedDelay) << c.what;
+    EXPECT_LT (largestDifference (heardFresh.left, heardRunning.left), 1.0e-4f) << c.what;
+    EXPECT_LT (largestDifference (heardFresh.right, heardRunning.right), 1.0e-4f) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Settings, FreshStart,
+    ::testing::Values (
+        StartCase { "the defaults: 100 ms in the medium range", {}, 2, 2, 4800 },
+        StartCase { "short range, 80 ms, feedback and filters turned", { { kMode, 0.0f }, { kDelayTime, shortDelay (0.08) },
+                      { kDelayFeedback, 0.8f }, { kHighCut, 0.6f }, { kLowCut, 0.3f }, { kDryWet, 0.8f }, { kGain, 0.8f } }, 2, 2, 3840 },
+        StartCase { "long range, 2.5 s, balance to the left", { { kMode, 0.67f }, { kDelayTime, 0.75f }, { kBalance, 0.2f } }, 2, 2, 120000 },
+        StartCase { "an eighth at 90 bpm in sync mode", { { kMode, 1.0f }, { kDelayTime, 12.0f / 24.0f } }, 2, 2, 16000 },
+        StartCase { "mono in, stereo out, 100 ms in the short range", { { kMode, 0.0f }, { kDelayTime, 1.0f } }, 1, 2, 4800 },
+        StartCase { "mono, 280 ms", { { kDelayTime, 0.2f }, { kDelayFeedback, 0.3f } }, 1, 1, 13440 }));
+
+// Blocks of no samples, and of silence (a host reading the latency, a
+// project's silent start), leave the start fresh: nothing has entered the
+// loop, and the settings given after them are still taken at once.
+TEST (FreshStartEdges, EmptyAndSilentBlocksLeaveTheStartFresh)
+{
+    EchoEngine engine;
+    engine.setSampleRate (rate);
+    StereoBuffer silence (1024);
+    engine.process (silence.block (2, 2, 0));
+    engine.process (silence.block (2, 2, 1024));
+    engine.process (silence.block (1, 2, 1024));
+    engine.setParameter (kDelayTime, 0.2f);  // 280 ms
+    engine.setParameter (kGain, 0.8f);       // -10 dB
+    const auto heard = renderClick (engine, 2, 2, clickAt + 20000);
+    EXPECT_EQ (firstEchoAfterClick (heard.left), 13440);
+    EXPECT_EQ (engine.getGainCurrent(), engine.getGainTarget());
+}
+
+TEST (FreshStartEdges, AStartBypassedSettlesAtTheFadeIntoTheBypass)
+{
+    EchoEngine engine;
+    engine.setSampleRate (rate);
+    engine.setParameter (kDelayTime, 0.2f);
+    StereoBuffer block (512);
+    block.left[3] = 0.5f;  // heard, through the fade into the bypass
+    engine.processBypassed (block.block (2, 2, 512));
+    block.left[3] = 0.0f;
+    EXPECT_EQ (engine.getDelayLine().getCurrentDelay(), 13440.0);
+    engine.processBypassed (block.block (2, 2, 512));
+    engine.process (block.block (2, 2, 512));
+    const auto heard = renderClick (engine, 2, 2, clickAt + 20000);
+    EXPECT_EQ (firstEchoAfterClick (heard.left), 13440);
+}
+
+// Once audio has been processed, a new delay time glides: half a second after
+// the change from 100 to 280 ms the echo is still well short of 280 ms, as
+// the glide law puts it; a new loop gain is approached, not taken.
+TEST (FreshStartEdges, AfterTheFirstAudioEveryChangeGlides)
+{
+    EchoEngine engine;
+    engine.setSampleRate (rate);
+    StereoBuffer block (512);
+    block.left[0] = faintestSound;  // the first sound: from here on the engine runs
+    engine.process (block.block (2, 2, 512));
+    ASSERT_EQ (engine.getDelayLine().getCurrentDelay(), 4800.0);
+    block.left[0] = 0.0f;
+
+    engine.setParameter (kDelayTime, 0.2f);
+    engine.setParameter (kDelayFeedback, 1.0f);
+    engine.process (block.block (2, 2, 1));
+    EXPECT_NEAR (engine.getDelayLine().getCurrentDelay(), 4800.0 + 0.00002 * 8640.0, 1.0e-6);
+    EXPECT_NEAR (engine.getDelayLine().getFeedbackCurrent(), 0.55f + 0.005f * 0.55f, 1.0e-6f);
+
+    // The glide from sample 513 to the click, and on to the echo's return:
+    // it closes about 1 - e^(-n / 50000) of the gap in n samples.
+    const auto heard = renderClick (engine, 2, 2, clickAt + 20000);
+    const int echo = firstEchoAfterClick (heard.left);
+    const double progress = 1.0 - std::exp (-(double) (clickAt - 513) / 50000.0);
+    EXPECT_GT (echo, 4800 + (int) (progress * 8640.0));
+    EXPECT_LT (echo, 13440 - 2000);
 }
