@@ -396,7 +396,6 @@ void EchoEngine::settleIfFresh (const AudioBlock& block) noexcept
     freshStart = isSilentInput (block);
 }
 
-void EchoEngine::processChunk (const AudioBlock& block, int start, int numSamples) noexcept
 // The output gain's rule, decided once per block: it moves while it is more
 // than a millionth from its target and a step of the law still changes it.
 // A gain the law can no longer move (it stops short of its target) is at
