@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# PipeWire's filter-chain (the system-wide effect of PipeWire setups) runs the
+# plug-in inside a private PipeWire daemon: its own runtime folder, no session
+# manager (this script configures the streams' ports and links them with
+# pw-cli and pw-link), the dummy driver from the daemon's configuration as the
+# clock. pw-play plays a click through the chain and pw-record records what
+# comes out; the recording must equal selvane-render's output on the same
+# input with the same settings, sample for sample (PipeWire passes float
+# samples through), and the daemon must still be running afterwards.
+#   pipewire-filter-chain.sh mono|stereo BUNDLE URI WAV_PROBE SELVANE_RENDER
+# mono: a one-channel chain feeding the plug-in's left input and keeping its
+# left output (PipeWire gives the right input silence). Exits 77 when
+# PipeWire is not installed.
+set -u
+layout="$1"; bundle="$2"; uri="$3"; probe="$4"; render="$5"
+. "$(dirname "$0")/wait-until.sh"
+
+for program in pipewire pw-cli pw-link pw-play pw-record; do
+  command -v "$program" >/dev/null || { echo "SKIP: $program is not installed"; exit 77; }
+done
+[ -n "$(find /usr/lib -path '*/pipewire-0.3/libpipewire-module-filter-chain.so' -print -quit 2>/dev/null)" ] \
+  || { echo "SKIP: PipeWire's filter-chain module is not installed"; exit 77; }
+
+case "$layout" in
+  mono) channels=1; positions="MONO"; graph_ports='inputs = [ "selvane:audio_in_1" ] outputs = [ "selvane:audio_out_1" ]' ;;
+  stereo) channels=2; positions="FL FR"; graph_ports="" ;;
+  *) echo "FAIL: unknown layout $layout"; exit 1 ;;
+esac
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -20 "$log"; }; done
+  exit 1
+}
+
+# Everything private: the daemon's socket, the plug-in's bundle, the clients'
+# configuration.
+mkdir -p "$work/run" "$work/lv2" "$work/home"
+chmod 700 "$work/run"
+ln -s "$(cd "$bundle" && pwd)" "$work/lv2/Selvane.lv2"
+export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+export LV2_PATH="$work/lv2:/usr/lib/lv2"
+unset PIPEWIRE_RUNTIME_DIR PIPEWIRE_REMOTE PIPEWIRE_CONFIG_DIR PIPEWIRE_CONFIG_NAME
+
+# The daemon: the modules a client and the filter-chain need, the chain with
+# the settings, and the dummy and freewheel drivers of PipeWire's own minimal
+# configuration. The dummy driver keeps real time, and a client that misses a
+# cycle loses its samples: long cycles (8192 samples, 170 ms) leave pw-play and
+# pw-record time enough on a loaded machine.
+settings=(DelayTime=0.2 DelayFeedback=0.25 Mode=0.33)
+controls=""; for s in "${settings[@]}"; do controls+="\"${s%%=*}\" = ${s#*=} "; done
+cat >"$work/pipewire.conf" <<EOF
+context.properties = {
+    core.daemon = true
+    core.name = pipewire-0
+    support.dbus = false
+    mem.allow-mlock = false
+    default.clock.rate = 48000
+    default.clock.quantum = 8192
+    default.clock.min-quantum = 8192
+    default.clock.max-quantum = 8192
+    default.clock.quantum-limit = 8192
+}
+context.spa-libs = {
+    audio.convert.* = audioconvert/libspa-audioconvert
+    support.* = support/libspa-support
+}
+context.modules = [
+    { name = libpipewire-module-protocol-native }
+    { name = libpipewire-module-metadata }
+    { name = libpipewire-module-spa-node-factory }
+    { name = libpipewire-module-client-node }
+    { name = libpipewire-module-access args = { } }
+    { name = libpipewire-module-adapter }
+    { name = libpipewire-module-link-factory }
+    { name = libpipewire-module-filter-chain
+        args = {
+            node.description = "Selvane"
+            media.name = "Selvane"
+            filter.graph = {
+                nodes = [
+                    { type = lv2 name = selvane plugin = "$uri" control = { $controls} }
+                ]
+                $graph_ports
+            }
+            audio.channels = $channels
+            audio.position = [ $positions ]
+            capture.props = { node.name = "selvane_in" }
+            playback.props = { node.name = "selvane_out" }
+        }
+    }
+]
+context.objects = [
+    { factory = metadata args = { metadata.name = default } }
+    { factory = spa-node-factory
+        args = {
+            factory.name = support.node.driver
+            node.name = Dummy-Driver
+            node.group = pipewire.dummy
+            priority.driver = 20000
+        }
+    }
+    { factory = spa-node-factory
+        args = {
+            factory.name = support.node.driver
+            node.name = Freewheel-Driver
+            priority.driver = 19000
+            node.group = pipewire.freewheel
+            node.freewheel = true
+        }
+    }
+]
+EOF
+
+pipewire -c "$work/pipewire.conf" >"$work/daemon.log" 2>&1 &
+daemon=$!
+pids+=($daemon)
+
+pw() { timeout 20 "$@"; }
+node_id() {
+  pw pw-cli ls Node 2>/dev/null \
+    | awk -v name="\"$1\"" '/^[[:space:]]*id [0-9]+,/ { id = $2; sub (",", "", id) } $1 == "node.name" && $3 == name { print id }'
+}
+has_node() { [ -n "$(node_id "$1")" ]; }
+has_ports() { [ "$(pw pw-link "$2" 2>/dev/null | grep -c "^$1:")" -eq "$channels" ]; }
+
+# Streams without a session manager have no ports until someone gives them a
+# layout: one float port per channel, as a session manager would.
+give_ports() {
+  local node="$1" direction="$2" flag="$3" id list=""
+  wait_until 60 has_node "$node" || fail "no node $node appeared"
+  id=$(node_id "$node")
+  for p in $positions; do list+="${list:+, }\"$p\""; done
+  pw pw-cli set-param "$id" PortConfig "{ \"direction\": \"$direction\", \"mode\": \"dsp\", \"format\":
+    { \"mediaType\": \"audio\", \"mediaSubtype\": \"raw\", \"format\": \"F32P\", \"rate\": 48000,
+      \"channels\": $channels, \"position\": [ $list ] } }" >/dev/null || fail "pw-cli could not set $node's ports"
+  wait_until 60 has_ports "$node" "$flag" || fail "$node has no $channels ports"
+}
+link_all() {
+  local from="$1" to="$2" p
+  for p in $positions; do
+    pw pw-link "$from:output_$p" "$to:input_$p" || fail "pw-link $from:output_$p $to:input_$p failed"
+  done
+}
+
+wait_until 60 has_node selvane_out || fail "the daemon brought up no filter-chain (is it running? $(kill -0 $daemon 2>/dev/null && echo yes || echo no))"
+give_ports selvane_in Input -i
+give_ports selvane_out Output -o
+
+# The click: at 0.5 s in 4 s, on the left only in the mono case (what the
+# plug-in receives there).
+if [ "$layout" = mono ]; then click_channels=1; reference_channels=left; else click_channels=2; reference_channels=2; fi
+"$probe" click "$work/in.wav" 48000 "$click_channels" 4 0.5 || fail "no input file"
+
+# The recorder first: the chain runs from the moment its output is linked,
+# so the recording starts with the plug-in's first sample.
+channel_map=$(echo "$positions" | tr 'A-Z ' 'a-z,'); [ "$layout" = stereo ] && channel_map=FL,FR
+pw-record -P '{ node.name = "selvane_rec" }' --target 0 --format f32 --rate 48000 --channels "$channels" \
+  --channel-map "$channel_map" "$work/out.wav" >"$work/record.log" 2>&1 &
+recorder=$!
+pids+=($recorder)
+give_ports selvane_rec Input -i
+link_all selvane_out selvane_rec
+
+pw-play -P '{ node.name = "selvane_play" }' --target 0 "$work/in.wav" >"$work/play.log" 2>&1 &
+player=$!
+pids+=($player)
+give_ports selvane_play Output -o
+link_all selvane_play selvane_in
+
+# pw-play ends after the file's last sample; the recorder runs a moment longer.
+player_done() { ! kill -0 "$player" 2>/dev/null; }
+wait_until 60 player_done || fail "pw-play did not finish the 4 s file in 60 s"
+wait "$player"; play_status=$?
+[ "$play_status" -eq 0 ] || fail "pw-play exited with $play_status"
+sleep 0.5
+kill -INT "$recorder"
+recorder_done() { ! kill -0 "$recorder" 2>/dev/null; }
+wait_until 30 recorder_done || fail "pw-record did not stop"
+[ -s "$work/out.wav" ] || fail "pw-record wrote nothing"
+
+kill -0 "$daemon" 2>/dev/null || fail "the PipeWire daemon is gone: $(tail -5 "$work/daemon.log")"
+pw pw-cli info 0 >/dev/null || fail "the PipeWire daemon no longer answers"
+echo "the PipeWire daemon ran the $layout chain and still answers"
+
+# What the plug-in processed: the silence it ran on from its start until the
+# first sample of the file arrived, then the file. That lead-in is how late
+# the click comes in the recording; the reference is rendered from the same
+# silence and file. (A fresh instance's delay moves from its start on, so the
+# lead-in shows in the echoes.)
+lead_in=$("$probe" compare "$work/in.wav" "$work/out.wav" --channels 1 | awk '$1 == "offset" { print $2 }')
+[ -n "$lead_in" ] && [ "$lead_in" -ge 0 ] || fail "no click found in the recording"
+click_at=$(awk -v n="$lead_in" 'BEGIN { printf "%.9f", (24000 + n) / 48000 }')
+length=$(awk -v n="$lead_in" 'BEGIN { printf "%.9f", (192000 + n) / 48000 }')
+"$probe" click "$work/lead-in.wav" 48000 "$reference_channels" "$length" "$click_at" || fail "no reference input"
+render_args=(--no-preroll --tail 0); for s in "${settings[@]}"; do render_args+=(--set "$s"); done
+"$render" "${render_args[@]}" "$work/lead-in.wav" "$work/expected.wav" >"$work/render.log" 2>&1 || fail "selvane-render failed"
+
+echo "the $layout chain (lead-in $lead_in samples) against selvane-render --no-preroll ${settings[*]}:"
+"$probe" compare "$work/expected.wav" "$work/out.wav" --channels "$channels" || fail "the chain's output is not selvane-render's"
