@@ -7,12 +7,14 @@
 # comes out; the recording must equal selvane-render's output on the same
 # input with the same settings, sample for sample (PipeWire passes float
 # samples through), and the daemon must still be running afterwards.
-#   pipewire-filter-chain.sh mono|stereo BUNDLE URI WAV_PROBE SELVANE_RENDER
-# mono: a one-channel chain feeding the plug-in's left input and keeping its
-# left output (PipeWire gives the right input silence). Exits 77 when
-# PipeWire is not installed.
+#   pipewire-filter-chain.sh CASE BUNDLE URI WAV_PROBE SELVANE_RENDER
+# CASE: stereo; mono, a one-channel chain feeding the plug-in's left input and
+# keeping its left output (PipeWire gives the right input silence); or
+# beyond-range, stereo with control values outside 0..1, which the
+# filter-chain hands to the plug-in as they are: they must act as the range's
+# ends. Exits 77 when PipeWire is not installed.
 set -u
-layout="$1"; bundle="$2"; uri="$3"; probe="$4"; render="$5"
+case_name="$1"; bundle="$2"; uri="$3"; probe="$4"; render="$5"
 . "$(dirname "$0")/wait-until.sh"
 
 for program in pipewire pw-cli pw-link pw-play pw-record; do
@@ -21,10 +23,23 @@ done
 [ -n "$(find /usr/lib -path '*/pipewire-0.3/libpipewire-module-filter-chain.so' -print -quit 2>/dev/null)" ] \
   || { echo "SKIP: PipeWire's filter-chain module is not installed"; exit 77; }
 
+# The settings as symbol=value (the loop gain and delay time away from their
+# defaults, the mode "Mid" set as a host sets it), and those selvane-render is
+# given for the same sound.
+case "$case_name" in
+  mono|stereo)
+    layout="$case_name"
+    settings=(DelayTime=0.2 DelayFeedback=0.25 Mode=0.33)
+    reference_settings=("${settings[@]}") ;;
+  beyond-range)
+    layout=stereo
+    settings=(DelayTime=-3 DelayFeedback=5 Mode=0.33)
+    reference_settings=(DelayTime=0 DelayFeedback=1 Mode=0.33) ;;
+  *) echo "FAIL: unknown case $case_name"; exit 1 ;;
+esac
 case "$layout" in
   mono) channels=1; positions="MONO"; graph_ports='inputs = [ "selvane:audio_in_1" ] outputs = [ "selvane:audio_out_1" ]' ;;
   stereo) channels=2; positions="FL FR"; graph_ports="" ;;
-  *) echo "FAIL: unknown layout $layout"; exit 1 ;;
 esac
 
 work=$(mktemp -d)
@@ -55,7 +70,6 @@ unset PIPEWIRE_RUNTIME_DIR PIPEWIRE_REMOTE PIPEWIRE_CONFIG_DIR PIPEWIRE_CONFIG_N
 # configuration. The dummy driver keeps real time, and a client that misses a
 # cycle loses its samples: long cycles (8192 samples, 170 ms) leave pw-play and
 # pw-record time enough on a loaded machine.
-settings=(DelayTime=0.2 DelayFeedback=0.25 Mode=0.33)
 controls=""; for s in "${settings[@]}"; do controls+="\"${s%%=*}\" = ${s#*=} "; done
 cat >"$work/pipewire.conf" <<EOF
 context.properties = {
@@ -201,8 +215,8 @@ lead_in=$("$probe" compare "$work/in.wav" "$work/out.wav" --channels 1 | awk '$1
 click_at=$(awk -v n="$lead_in" 'BEGIN { printf "%.9f", (24000 + n) / 48000 }')
 length=$(awk -v n="$lead_in" 'BEGIN { printf "%.9f", (192000 + n) / 48000 }')
 "$probe" click "$work/lead-in.wav" 48000 "$reference_channels" "$length" "$click_at" || fail "no reference input"
-render_args=(--no-preroll --tail 0); for s in "${settings[@]}"; do render_args+=(--set "$s"); done
+render_args=(--no-preroll --tail 0); for s in "${reference_settings[@]}"; do render_args+=(--set "$s"); done
 "$render" "${render_args[@]}" "$work/lead-in.wav" "$work/expected.wav" >"$work/render.log" 2>&1 || fail "selvane-render failed"
 
-echo "the $layout chain (lead-in $lead_in samples) against selvane-render --no-preroll ${settings[*]}:"
+echo "the $layout chain with ${settings[*]} (lead-in $lead_in samples) against selvane-render --no-preroll ${reference_settings[*]}:"
 "$probe" compare "$work/expected.wav" "$work/out.wav" --channels "$channels" || fail "the chain's output is not selvane-render's"
