@@ -149,6 +149,7 @@ int compare (const juce::File& expectedFile, const juce::File& actualFile, float
 
     float largest = 0.0f;
     int largestAt = 0, largestChannel = 0, missing = 0;
+    std::optional<int> firstDifference;
     for (int i = 0; i < e.getNumSamples(); ++i)
     {
         const int j = i + offset;
@@ -160,6 +161,8 @@ int compare (const juce::File& expectedFile, const juce::File& actualFile, float
         for (int channel = 0; channel < numChannels; ++channel)
         {
             const float difference = std::abs (e.getSample (channel, i) - a.getSample (channel, j));
+            if (! firstDifference && ! (difference <= tolerance))
+                firstDifference = i;
             if (difference > largest || std::isnan (difference))
             {
                 largest = std::isnan (difference) ? INFINITY : difference;
@@ -178,6 +181,8 @@ int compare (const juce::File& expectedFile, const juce::File& actualFile, float
                      (double) e.getSample (largestChannel, largestAt),
                      (double) a.getSample (largestChannel, largestAt + offset));
     std::printf ("\n");
+    if (firstDifference)
+        std::printf ("the first sample beyond the tolerance: %d (%.4f s)\n", *firstDifference, *firstDifference / expected->rate);
 
     if (missing > 0)
     {

@@ -7,6 +7,9 @@
 # comes out; the recording must equal selvane-render's output on the same
 # input with the same settings, sample for sample (PipeWire passes float
 # samples through), and the daemon must still be running afterwards.
+# The dummy driver keeps real time: a client that misses a cycle loses its
+# samples. PipeWire's profiler tells such a cycle, and a run that had one is
+# made again (three runs at most); any other difference fails at once.
 #   pipewire-filter-chain.sh CASE BUNDLE URI WAV_PROBE SELVANE_RENDER
 # CASE: stereo; mono, a one-channel chain feeding the plug-in's left input and
 # keeping its left output (PipeWire gives the right input silence); or
@@ -17,7 +20,7 @@ set -u
 case_name="$1"; bundle="$2"; uri="$3"; probe="$4"; render="$5"
 . "$(dirname "$0")/wait-until.sh"
 
-for program in pipewire pw-cli pw-link pw-play pw-record; do
+for program in pipewire pw-cli pw-link pw-play pw-record pw-profiler; do
   command -v "$program" >/dev/null || { echo "SKIP: $program is not installed"; exit 77; }
 done
 [ -n "$(find /usr/lib -path '*/pipewire-0.3/libpipewire-module-filter-chain.so' -print -quit 2>/dev/null)" ] \
@@ -38,21 +41,23 @@ case "$case_name" in
   *) echo "FAIL: unknown case $case_name"; exit 1 ;;
 esac
 case "$layout" in
-  mono) channels=1; positions="MONO"; graph_ports='inputs = [ "selvane:audio_in_1" ] outputs = [ "selvane:audio_out_1" ]' ;;
-  stereo) channels=2; positions="FL FR"; graph_ports="" ;;
+  mono) channels=1; positions="MONO"; channel_map=mono
+        graph_ports='inputs = [ "selvane:audio_in_1" ] outputs = [ "selvane:audio_out_1" ]' ;;
+  stereo) channels=2; positions="FL FR"; channel_map=FL,FR; graph_ports="" ;;
 esac
 
 work=$(mktemp -d)
+run="$work"
 pids=()
-cleanup() {
+stop_all() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
+  pids=()
 }
-trap cleanup EXIT
+trap 'stop_all; rm -rf "$work"' EXIT
 fail() {
   echo "FAIL: $*"
-  for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -20 "$log"; }; done
+  for log in "$run"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -20 "$log"; }; done
   exit 1
 }
 
@@ -65,11 +70,10 @@ export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" XDG_CONFIG_HOME="$work/home
 export LV2_PATH="$work/lv2:/usr/lib/lv2"
 unset PIPEWIRE_RUNTIME_DIR PIPEWIRE_REMOTE PIPEWIRE_CONFIG_DIR PIPEWIRE_CONFIG_NAME
 
-# The daemon: the modules a client and the filter-chain need, the chain with
-# the settings, and the dummy and freewheel drivers of PipeWire's own minimal
-# configuration. The dummy driver keeps real time, and a client that misses a
-# cycle loses its samples: long cycles (8192 samples, 170 ms) leave pw-play and
-# pw-record time enough on a loaded machine.
+# The daemon: the modules clients, the profiler and the filter-chain need, the
+# chain with the settings, and the dummy and freewheel drivers of PipeWire's
+# own minimal configuration. Long cycles (8192 samples, 170 ms) leave pw-play
+# and pw-record time enough on a loaded machine.
 controls=""; for s in "${settings[@]}"; do controls+="\"${s%%=*}\" = ${s#*=} "; done
 cat >"$work/pipewire.conf" <<EOF
 context.properties = {
@@ -89,6 +93,7 @@ context.spa-libs = {
 }
 context.modules = [
     { name = libpipewire-module-protocol-native }
+    { name = libpipewire-module-profiler }
     { name = libpipewire-module-metadata }
     { name = libpipewire-module-spa-node-factory }
     { name = libpipewire-module-client-node }
@@ -134,9 +139,10 @@ context.objects = [
 ]
 EOF
 
-pipewire -c "$work/pipewire.conf" >"$work/daemon.log" 2>&1 &
-daemon=$!
-pids+=($daemon)
+# The click: at 0.5 s in 4 s, on the left only in the mono case (what the
+# plug-in receives there).
+if [ "$layout" = mono ]; then click_channels=1; reference_channels=left; else click_channels=2; reference_channels=2; fi
+"$probe" click "$work/in.wav" 48000 "$click_channels" 4 0.5 || fail "no input file"
 
 pw() { timeout 20 "$@"; }
 node_id() {
@@ -145,6 +151,8 @@ node_id() {
 }
 has_node() { [ -n "$(node_id "$1")" ]; }
 has_ports() { [ "$(pw pw-link "$2" 2>/dev/null | grep -c "^$1:")" -eq "$channels" ]; }
+has_client() { pw pw-cli ls Client 2>/dev/null | grep -q "application.name = \"$1\""; }
+is_gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # Streams without a session manager have no ports until someone gives them a
 # layout: one float port per channel, as a session manager would.
@@ -152,71 +160,97 @@ give_ports() {
   local node="$1" direction="$2" flag="$3" id list=""
   wait_until 60 has_node "$node" || fail "no node $node appeared"
   id=$(node_id "$node")
+  echo "$id $node" >>"$run/nodes"
   for p in $positions; do list+="${list:+, }\"$p\""; done
   pw pw-cli set-param "$id" PortConfig "{ \"direction\": \"$direction\", \"mode\": \"dsp\", \"format\":
     { \"mediaType\": \"audio\", \"mediaSubtype\": \"raw\", \"format\": \"F32P\", \"rate\": 48000,
       \"channels\": $channels, \"position\": [ $list ] } }" >/dev/null || fail "pw-cli could not set $node's ports"
   wait_until 60 has_ports "$node" "$flag" || fail "$node has no $channels ports"
 }
-link_all() {
-  local from="$1" to="$2" p
+link() { pw pw-link "$@" || fail "pw-link $* failed"; }
+
+# One run in a fresh daemon, its files in $run, the recording $run/out.wav.
+# Returns 75 when the profiler saw a client miss a cycle.
+play_through_chain() {
+  pipewire -c "$work/pipewire.conf" >"$run/daemon.log" 2>&1 &
+  local daemon=$!
+  pids+=($daemon)
+  wait_until 60 has_node selvane_out || fail "the daemon brought up no filter-chain (running: $(is_gone $daemon && echo no || echo yes))"
+  give_ports selvane_in Input -i
+  give_ports selvane_out Output -o
+
+  pw-record -P '{ node.name = "selvane_rec" }' --target 0 --format f32 --rate 48000 --channels "$channels" \
+    --channel-map "$channel_map" "$run/out.wav" >"$run/record.log" 2>&1 &
+  local recorder=$!
+  pids+=($recorder)
+  pw-play -P '{ node.name = "selvane_play" }' --target 0 "$work/in.wav" >"$run/play.log" 2>&1 &
+  local player=$!
+  pids+=($player)
+  give_ports selvane_rec Input -i
+  give_ports selvane_play Output -o
+
+  (cd "$run" && exec pw-profiler -o "$run/profile.tsv" >"$run/profiler.log" 2>&1) &
+  local profiler=$!
+  pids+=($profiler)
+  wait_until 60 has_client pw-profiler || fail "pw-profiler did not connect"
+
+  # Passive links start nothing: every link is made before the last one
+  # starts the graph, so that the chain, the player and the recorder start in
+  # the same cycle with every channel linked.
+  local p last=""
+  for p in $positions; do link -P "selvane_play:output_$p" "selvane_in:input_$p"; done
   for p in $positions; do
-    pw pw-link "$from:output_$p" "$to:input_$p" || fail "pw-link $from:output_$p $to:input_$p failed"
+    [ -n "$last" ] && link -P "selvane_out:output_$last" "selvane_rec:input_$last"
+    last="$p"
   done
+  link "selvane_out:output_$last" "selvane_rec:input_$last"
+
+  # pw-play ends after the file's last sample; the recorder runs a moment longer.
+  wait_until 60 is_gone "$player" || fail "pw-play did not finish the 4 s file in 60 s"
+  wait "$player" || fail "pw-play failed"
+  sleep 0.5
+  kill -INT "$recorder" "$profiler"
+  wait_until 30 is_gone "$recorder" || fail "pw-record did not stop"
+  wait_until 30 is_gone "$profiler" || fail "pw-profiler did not stop"
+  [ -s "$run/out.wav" ] || fail "pw-record wrote nothing"
+
+  is_gone "$daemon" && fail "the PipeWire daemon is gone"
+  pw pw-cli info 0 >/dev/null || fail "the PipeWire daemon no longer answers"
+  echo "the PipeWire daemon ran the $layout chain and still answers"
+  stop_all
+
+  # The profile: per cycle 4 columns of the driver, then 8 per follower node,
+  # the 7th the node's state when the next cycle began (3: finished).
+  [ -s "$run/profile.tsv" ] || fail "pw-profiler logged nothing"
+  local late
+  late=$(awk -F'\t' -v nodes="$run/nodes" 'FILENAME == nodes { split ($0, f, " "); name[f[1]] = f[2]; next }
+    { for (b = 5; b + 7 <= NF; b += 8) if ($b != " " && $(b + 6) != 3) { print "cycle " FNR ", " name[$b] " (node " $b ")"; exit } }' \
+    "$run/nodes" "$run/profile.tsv")
+  if [ -n "$late" ]; then
+    echo "PipeWire's profiler: a client missed a cycle ($late); the recording lacks samples"
+    return 75
+  fi
 }
 
-wait_until 60 has_node selvane_out || fail "the daemon brought up no filter-chain (is it running? $(kill -0 $daemon 2>/dev/null && echo yes || echo no))"
-give_ports selvane_in Input -i
-give_ports selvane_out Output -o
-
-# The click: at 0.5 s in 4 s, on the left only in the mono case (what the
-# plug-in receives there).
-if [ "$layout" = mono ]; then click_channels=1; reference_channels=left; else click_channels=2; reference_channels=2; fi
-"$probe" click "$work/in.wav" 48000 "$click_channels" 4 0.5 || fail "no input file"
-
-# The recorder first: the chain runs from the moment its output is linked,
-# so the recording starts with the plug-in's first sample.
-channel_map=$(echo "$positions" | tr 'A-Z ' 'a-z,'); [ "$layout" = stereo ] && channel_map=FL,FR
-pw-record -P '{ node.name = "selvane_rec" }' --target 0 --format f32 --rate 48000 --channels "$channels" \
-  --channel-map "$channel_map" "$work/out.wav" >"$work/record.log" 2>&1 &
-recorder=$!
-pids+=($recorder)
-give_ports selvane_rec Input -i
-link_all selvane_out selvane_rec
-
-pw-play -P '{ node.name = "selvane_play" }' --target 0 "$work/in.wav" >"$work/play.log" 2>&1 &
-player=$!
-pids+=($player)
-give_ports selvane_play Output -o
-link_all selvane_play selvane_in
-
-# pw-play ends after the file's last sample; the recorder runs a moment longer.
-player_done() { ! kill -0 "$player" 2>/dev/null; }
-wait_until 60 player_done || fail "pw-play did not finish the 4 s file in 60 s"
-wait "$player"; play_status=$?
-[ "$play_status" -eq 0 ] || fail "pw-play exited with $play_status"
-sleep 0.5
-kill -INT "$recorder"
-recorder_done() { ! kill -0 "$recorder" 2>/dev/null; }
-wait_until 30 recorder_done || fail "pw-record did not stop"
-[ -s "$work/out.wav" ] || fail "pw-record wrote nothing"
-
-kill -0 "$daemon" 2>/dev/null || fail "the PipeWire daemon is gone: $(tail -5 "$work/daemon.log")"
-pw pw-cli info 0 >/dev/null || fail "the PipeWire daemon no longer answers"
-echo "the PipeWire daemon ran the $layout chain and still answers"
+for attempt in 1 2 3; do
+  run="$work/attempt-$attempt"
+  mkdir -p "$run"
+  play_through_chain && break
+  [ "$attempt" -lt 3 ] || fail "a client missed a cycle in each of 3 runs"
+done
 
 # What the plug-in processed: the silence it ran on from its start until the
 # first sample of the file arrived, then the file. That lead-in is how late
 # the click comes in the recording; the reference is rendered from the same
 # silence and file. (A fresh instance's delay moves from its start on, so the
 # lead-in shows in the echoes.)
-lead_in=$("$probe" compare "$work/in.wav" "$work/out.wav" --channels 1 | awk '$1 == "offset" { print $2 }')
+lead_in=$("$probe" compare "$work/in.wav" "$run/out.wav" --channels 1 | awk '$1 == "offset" { print $2 }')
 [ -n "$lead_in" ] && [ "$lead_in" -ge 0 ] || fail "no click found in the recording"
 click_at=$(awk -v n="$lead_in" 'BEGIN { printf "%.9f", (24000 + n) / 48000 }')
 length=$(awk -v n="$lead_in" 'BEGIN { printf "%.9f", (192000 + n) / 48000 }')
-"$probe" click "$work/lead-in.wav" 48000 "$reference_channels" "$length" "$click_at" || fail "no reference input"
+"$probe" click "$run/lead-in.wav" 48000 "$reference_channels" "$length" "$click_at" || fail "no reference input"
 render_args=(--no-preroll --tail 0); for s in "${reference_settings[@]}"; do render_args+=(--set "$s"); done
-"$render" "${render_args[@]}" "$work/lead-in.wav" "$work/expected.wav" >"$work/render.log" 2>&1 || fail "selvane-render failed"
+"$render" "${render_args[@]}" "$run/lead-in.wav" "$run/expected.wav" >"$run/render.log" 2>&1 || fail "selvane-render failed"
 
 echo "the $layout chain with ${settings[*]} (lead-in $lead_in samples) against selvane-render --no-preroll ${reference_settings[*]}:"
-"$probe" compare "$work/expected.wav" "$work/out.wav" --channels "$channels" || fail "the chain's output is not selvane-render's"
+"$probe" compare "$run/expected.wav" "$run/out.wav" --channels "$channels" || fail "the chain's output is not selvane-render's"
