@@ -242,8 +242,8 @@ done
 # What the plug-in processed: the silence it ran on from its start until the
 # first sample of the file arrived, then the file. That lead-in is how late
 # the click comes in the recording; the reference is rendered from the same
-# silence and file. (A fresh instance's delay moves from its start on, so the
-# lead-in shows in the echoes.)
+# silence and file: whatever the plug-in makes of silence before the first
+# sound (a fresh instance stands on its settings until then) is rendered too.
 lead_in=$("$probe" compare "$work/in.wav" "$run/out.wav" --channels 1 | awk '$1 == "offset" { print $2 }')
 [ -n "$lead_in" ] && [ "$lead_in" -ge 0 ] || fail "no click found in the recording"
 click_at=$(awk -v n="$lead_in" 'BEGIN { printf "%.9f", (24000 + n) / 48000 }')
