@@ -13,8 +13,6 @@ namespace
 constexpr auto relaxed = std::memory_order_relaxed;
 } // namespace
 
-VelmorAudioProcessor::VstInstanceCreatedHook VelmorAudioProcessor::vstInstanceCreated = nullptr;
-
 //==============================================================================
 // What hosts see of one parameter: a thin view onto the processor's own model.
 // Its ID, which LV2 and VST3 hosts store in their projects, is its name.
@@ -173,18 +171,6 @@ void VelmorAudioProcessor::unlearnAll()
 {
     for (auto& entry : settings.midiMap)
         entry.store (-1, relaxed);
-}
-
-//==============================================================================
-juce::pointer_sized_int VelmorAudioProcessor::handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int, void*, float)
-{
-    return 0;
-}
-
-void VelmorAudioProcessor::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&&)
-{
-    if (vstInstanceCreated != nullptr)
-        vstInstanceCreated (*this);
 }
 
 //==============================================================================

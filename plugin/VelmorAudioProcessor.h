@@ -16,16 +16,10 @@
 //
 // Every member that another thread reads or writes is a relaxed atomic; the
 // audio path takes no lock and never allocates.
-class VelmorAudioProcessor : public juce::AudioProcessor,
-                             public juce::VSTCallbackHandler  // the VST 2.x adapter finds it by dynamic_cast
+class VelmorAudioProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr int scopeLength = selvane::EchoEngine::scopeLength;
-
-    // Set by the VST 2.x client when it is linked in: called once for each new
-    // instance, after the framework's VST adapter has been built around it.
-    using VstInstanceCreatedHook = void (*) (juce::AudioProcessor&);
-    static VstInstanceCreatedHook vstInstanceCreated;
 
     VelmorAudioProcessor();
     ~VelmorAudioProcessor() override;
@@ -124,10 +118,6 @@ public:
 
 private:
     class Parameter;
-
-    // VST 2.x adapter hooks.
-    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int, void*, float) override;
-    void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&&) override;
 
     void handleMidiControllers (const juce::MidiBuffer& midiMessages);
     void handleControlChange (int channel, int controller, int value);

@@ -1,7 +1,7 @@
 # Selvane.clap: our CLAP client (ClapClient.cpp, on our own declarations of
 # the CLAP ABI in ClapAbi.h) around the plug-in's shared code. A CLAP plug-in
 # is a shared library under the name hosts look for.
-add_library(Selvane_CLAP MODULE ${CMAKE_CURRENT_LIST_DIR}/ClapClient.cpp)
+add_library(Selvane_CLAP MODULE ${CMAKE_CURRENT_LIST_DIR}/ClapClient.cpp ${PROJECT_SOURCE_DIR}/plugin/PluginEntry.cpp)
 selvane_use_plugin_code(Selvane_CLAP)
 target_link_libraries(Selvane_CLAP PRIVATE juce::juce_recommended_config_flags)
 set_target_properties(Selvane_CLAP PROPERTIES

@@ -8,7 +8,7 @@ add_executable(selvane-lv2-turtle ${CMAKE_CURRENT_LIST_DIR}/Lv2Turtle.cpp)
 target_link_libraries(selvane-lv2-turtle PRIVATE selvane_dsp selvane_state)
 target_include_directories(selvane-lv2-turtle PRIVATE ${SELVANE_GENERATED_DIR} ${CMAKE_SOURCE_DIR})
 
-add_library(Selvane_LV2 MODULE ${CMAKE_CURRENT_LIST_DIR}/Lv2Client.cpp)
+add_library(Selvane_LV2 MODULE ${CMAKE_CURRENT_LIST_DIR}/Lv2Client.cpp ${PROJECT_SOURCE_DIR}/plugin/PluginEntry.cpp)
 selvane_use_plugin_code(Selvane_LV2)
 target_link_libraries(Selvane_LV2 PRIVATE juce::juce_recommended_config_flags)
 set_target_properties(Selvane_LV2 PROPERTIES

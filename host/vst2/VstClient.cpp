@@ -278,8 +278,24 @@ void adoptSelvaneAnswers (juce::AudioProcessor& processor)
     }
 }
 
-const bool hookInstalled = [] {
-    VelmorAudioProcessor::vstInstanceCreated = adoptSelvaneAnswers;
-    return true;
-}();
+// The processor of a VST 2.x instance: the adapter tells it, through the
+// framework's VST 2.x callback interface, once the effect record is built
+// around it, and Selvane's answers take their place in the record.
+class Vst2Processor final : public VelmorAudioProcessor,
+                            public juce::VSTCallbackHandler
+{
+public:
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int, void*, float) override
+    {
+        return 0;
+    }
+
+    void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&&) override { adoptSelvaneAnswers (*this); }
+};
 } // namespace
+
+// The framework's plug-in entry point in this binary.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new Vst2Processor();
+}
