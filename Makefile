@@ -29,11 +29,10 @@ configure-tests: setup
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# What make install and make package take from the build: the plug-ins, the
-# Standalone, the renderer and the preset files.
-INSTALL_TARGETS = Selvane_VST Selvane_VST3 Selvane_LV2 Selvane_CLAP Selvane_Standalone selvane-render selvane-preset-files-written
+# What make install and make package take from the build (the target
+# selvane-installable names them).
 build-installable: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(INSTALL_TARGETS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target selvane-installable
 
 # The loop of seconds while changing code: the unit tests (ctest -L unit),
 # built and run, those of the framework-free core (dsp/, state/: ctest -L core)
