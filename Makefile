@@ -7,7 +7,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all setup setup-build configure configure-tests build build-installable check demo test bench bench-instructions install uninstall artwork snapshot sanitize fuzz soak windows windows-installer package docs clean
+.PHONY: all setup setup-build configure configure-tests configure-bench build build-installable check demo test bench bench-instructions install uninstall artwork snapshot sanitize fuzz soak windows windows-installer package docs clean
 
 all: build
 
@@ -17,14 +17,20 @@ setup-build:
 setup:
 	@bash scripts/setup.sh test
 
-# The tests and benchmarks are part of the build where their libraries are
-# installed (configure-tests makes sure of it).
+# The tests are part of the build where their libraries are installed
+# (configure-tests makes sure of it). The benchmarks are built in the same
+# folder once make bench or make bench-instructions has turned them on there
+# (configure-bench); make test leaves them out.
 configure: setup-build
 	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS); fi
 
 configure-tests: setup
-	@if [ ! -f $(BUILD_DIR)/build.ninja ] || grep -qE '^SELVANE_BUILD_(TESTS|BENCHMARKS):BOOL=OFF' $(BUILD_DIR)/CMakeCache.txt; then \
-	  cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DSELVANE_BUILD_TESTS=ON -DSELVANE_BUILD_BENCHMARKS=ON; fi
+	@if [ ! -f $(BUILD_DIR)/build.ninja ] || grep -q '^SELVANE_BUILD_TESTS:BOOL=OFF' $(BUILD_DIR)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DSELVANE_BUILD_TESTS=ON; fi
+
+configure-bench: configure-tests
+	@if ! grep -q '^SELVANE_BUILD_BENCHMARKS:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD_DIR) -DSELVANE_BUILD_BENCHMARKS=ON; fi
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -36,28 +42,33 @@ build-installable: configure
 
 # The loop of seconds while changing code: the unit tests (ctest -L unit),
 # built and run, those of the framework-free core (dsp/, state/: ctest -L core)
-# first, before anything of JUCE is built. It configures the tests (and sets
-# up what they need) only the first time.
-UNIT_TEST_TARGETS = $(shell grep -v '^\#' tests/unit-tests.list)
-CORE_TEST_TARGETS = selvane-dsp-tests selvane-state-tests
+# first, before anything of JUCE is built. Each label's programs are built by
+# the target tests-LABEL (tests/TestPrograms.cmake). It configures the tests
+# (and sets up what they need) only the first time.
 check:
 	@if [ ! -f $(BUILD_DIR)/build.ninja ] || grep -q '^SELVANE_BUILD_TESTS:BOOL=OFF' $(BUILD_DIR)/CMakeCache.txt; then $(MAKE) configure-tests; fi
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(CORE_TEST_TARGETS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tests-unit-core
 	ctest --test-dir $(BUILD_DIR) -L core --output-on-failure -j $(JOBS)
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(UNIT_TEST_TARGETS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tests-unit
 	ctest --test-dir $(BUILD_DIR) -L unit -LE core --output-on-failure -j $(JOBS)
 
 demo: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target selvane-render
 	$(BUILD_DIR)/tools/selvane-render --demo demo-out.wav
 
-# The Windows plug-ins, the concurrency test under ThreadSanitizer, the engine
-# and processor tests under ASan + UBSan with a minute of fuzzing (each in a
-# build folder of its own), then the whole suite.
-test: configure-tests build windows windows-installer package
+# The whole suite, what fails soonest first: the unit tests as make check runs
+# them (the framework-free core's before anything of JUCE is built), the rest
+# of the Linux build and of the suite but for the Windows and package tests;
+# the Windows plug-ins, the Windows installer and the Debian package, and their
+# tests; the concurrency test under ThreadSanitizer, the engine's and the
+# processor's tests under ASan + UBSan with a minute of fuzzing (each in a
+# build folder of its own).
+test: configure-tests check build
+	ctest --test-dir $(BUILD_DIR) -LE 'unit|windows|package' --output-on-failure -j $(JOBS)
+	$(MAKE) windows windows-installer package
+	ctest --test-dir $(BUILD_DIR) -L 'windows|package' --output-on-failure -j $(JOBS)
 	JOBS=$(JOBS) bash scripts/sanitizer-tests.sh thread
 	JOBS=$(JOBS) bash scripts/fuzz.sh --unit-tests 20
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # The Windows plug-ins (build-windows/): the VST3 bundle for 64- and 32-bit hosts,
 # and the VST 2.x library for each.
@@ -94,7 +105,7 @@ sanitize: setup
 	JOBS=$(JOBS) bash scripts/sanitizer-tests.sh address
 
 INSTRUCTION_COUNTERS = selvane-instruction-count selvane-lv2-instruction-count selvane-loop-floor
-bench: configure-tests
+bench: configure-bench
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target selvane-bench $(INSTRUCTION_COUNTERS)
 	$(BUILD_DIR)/bench/selvane-bench
 	bash scripts/bench-instructions.sh $(BUILD_DIR)
@@ -103,7 +114,7 @@ bench: configure-tests
 # plug-in as a host runs it, the processor in the layouts LV2 has no host
 # for, and the bare loop's floor. BASELINE=DIR adds a column for the build
 # in DIR (an earlier version's build folder).
-bench-instructions: configure-tests
+bench-instructions: configure-bench
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(INSTRUCTION_COUNTERS)
 	bash scripts/bench-instructions.sh $(BUILD_DIR) 2000 $(BASELINE)
 

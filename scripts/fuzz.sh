@@ -5,13 +5,14 @@
 # input under build-fuzz/crashes/; copy it into tests/fuzz/regressions/<target>/
 # so the suite replays it from then on.
 #   fuzz.sh [--unit-tests] [SECONDS_PER_TARGET]   (default 20)
-# --unit-tests: first run the engine's and the processor's unit tests in the
-# same instrumented build (ASan + UBSan findings fail the run).
+# --unit-tests: first run, in the same instrumented build, the tests of the
+# programs that take part in the run named fuzz (INSTRUMENTED in
+# tests/CMakeLists.txt); ASan + UBSan findings fail the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-unit_tests=()
+unit_tests=false
 if [ "${1:-}" = "--unit-tests" ]; then
-  unit_tests=(selvane-dsp-tests selvane-state-tests selvane-processor-tests selvane-fuzz-inputs-tests)
+  unit_tests=true
   shift
 fi
 seconds="${1:-20}"
@@ -23,26 +24,29 @@ if ! command -v clang++ >/dev/null; then
   exit 2
 fi
 
-if [ ! -f build-fuzz/build.ninja ]; then
+if [ ! -f build-fuzz/build.ninja ] || ! grep -qx 'SELVANE_INSTRUMENTED_RUN:STRING=fuzz' build-fuzz/CMakeCache.txt; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DSELVANE_SANITIZE=address,undefined,fuzzer-no-link -DSELVANE_BUILD_FUZZERS=ON \
-    -DSELVANE_BUILD_BENCHMARKS=OFF >/dev/null
+    -DSELVANE_INSTRUMENTED_RUN=fuzz >/dev/null
 fi
-cmake --build build-fuzz -j "$jobs" --target "${targets[@]/#/selvane-fuzz-}" "${unit_tests[@]}"
+build_targets=("${targets[@]/#/selvane-fuzz-}")
+if $unit_tests; then build_targets+=(tests-all); fi
+cmake --build build-fuzz -j "$jobs" --target "${build_targets[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-for t in "${unit_tests[@]}"; do
-  echo "== $t under AddressSanitizer + UBSan (clang)"
+if $unit_tests; then
+  echo "== the tests of build-fuzz under AddressSanitizer + UBSan (clang)"
   # The golden renders' checksums (processor and engine) are those of the GCC build: clang's floating-point
   # code differs in the last bits, so they are left to the main suite.
-  if ! build-fuzz/tests/$t --gtest_brief=1 --gtest_filter=-GoldenRender.*:EngineGoldenRender.* >"build-fuzz/$t.log" 2>&1; then
-    tail -n 80 "build-fuzz/$t.log" >&2
-    echo "fuzz.sh: $t failed (full log: build-fuzz/$t.log)" >&2
+  log=build-fuzz/unit-tests.log
+  if ! ctest --test-dir build-fuzz -E '^(Engine)?GoldenRender\.' --output-on-failure -j "$jobs" >"$log" 2>&1; then
+    tail -n 80 "$log" >&2
+    echo "fuzz.sh: a test failed (full log: $log)" >&2
     exit 1
   fi
-  tail -n 1 "build-fuzz/$t.log"
-done
+  grep -E 'tests passed' "$log"
+fi
 mkdir -p build-fuzz/crashes
 for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t"
