@@ -1,7 +1,12 @@
-# Selvane.clap: our CLAP client (ClapClient.cpp, on our own declarations of
-# the CLAP ABI in ClapAbi.h) around the plug-in's shared code. A CLAP plug-in
+# Selvane.clap: our CLAP client (on our own declarations of the CLAP ABI in
+# ClapAbi.h) around the plug-in's shared code: the C glue (ClapClient.cpp),
+# the instance (ClapInstance.cpp) and its editor (ClapEditor.cpp). A CLAP plug-in
 # is a shared library under the name hosts look for.
-add_library(Selvane_CLAP MODULE ${CMAKE_CURRENT_LIST_DIR}/ClapClient.cpp ${PROJECT_SOURCE_DIR}/plugin/PluginEntry.cpp)
+add_library(Selvane_CLAP MODULE
+    ${CMAKE_CURRENT_LIST_DIR}/ClapClient.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ClapInstance.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ClapEditor.cpp
+    ${PROJECT_SOURCE_DIR}/plugin/PluginEntry.cpp)
 selvane_use_plugin_code(Selvane_CLAP)
 target_link_libraries(Selvane_CLAP PRIVATE juce::juce_recommended_config_flags)
 set_target_properties(Selvane_CLAP PROPERTIES
