@@ -213,17 +213,23 @@ constexpr Box learnButton { 11, 2, 68, 17 };
 constexpr Box unlearnButton { 11, 25, 68, 17 };
 constexpr Box channelCaption { 8, 43, 74, 24 };
 constexpr Box channelSelector { 11, 62, 68, 16 };
-// Each parameter's assignment, by parameter index.
-constexpr std::array<Box, selvane::numParameters> assignments { {
-    { 226, 17, 116, 24 },  // DelayTime
-    { 226, -4, 102, 24 },  // DelayFeedback
-    { 253, 59, 68, 24 },   // Mode
-    { 94, -4, 114, 24 },   // Balance
-    { 94, 17, 82, 24 },    // PingPong
-    { 94, 59, 82, 24 },    // HighCut
-    { 94, 38, 82, 24 },    // LowCut
-    { 226, 38, 98, 24 },   // DryWet
-    { 184, 59, 82, 24 },   // Gain
+// Each parameter's assignment: its label's component name (the two cuts'
+// after the filters they drive, as their controls) and box, by parameter index.
+struct Assignment
+{
+    const char* name;
+    Box box;
+};
+constexpr std::array<Assignment, selvane::numParameters> assignments { {
+    { "labelDelayTime", { 226, 17, 116, 24 } },
+    { "labelDelayFeedback", { 226, -4, 102, 24 } },
+    { "labelMode", { 253, 59, 68, 24 } },
+    { "labelBalance", { 94, -4, 114, 24 } },
+    { "labelPingPong", { 94, 17, 82, 24 } },
+    { "labelLowPass", { 94, 59, 82, 24 } },   // HighCut
+    { "labelHighPass", { 94, 38, 82, 24 } },  // LowCut
+    { "labelDryWet", { 226, 38, 98, 24 } },
+    { "labelGain", { 184, 59, 82, 24 } },
 } };
 } // namespace options
 
