@@ -229,7 +229,7 @@ TEST_F (ScaledEditor, TwoXIsSharperThanTheOneXEditorEnlarged)
     const auto blurred = upscaled (render (*editor, 1), 2);
 
     // printed captions (title strip, a slider caption, the gain scale) and a knob's knurling
-    const juce::Rectangle<int> areas[] = { { 14, 6, 180, 18 }, { 55, 47, 70, 12 }, { 6, 74, 14, 170 }, box (layout::delayTimeKnob) };
+    const juce::Rectangle<int> areas[] = { { 14, 6, 180, 18 }, { 55, 47, 70, 12 }, { 6, 74, 14, 170 }, box (layout::controlBox (selvane::kDelayTime)) };
     for (auto area : areas)
     {
         const auto twice = area * 2;
