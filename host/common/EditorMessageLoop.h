@@ -23,15 +23,22 @@ public:
 private:
     juce::SharedResourcePointer<juce::HostDrivenEventLoop> loop;
 };
+} // namespace selvane::client
+#endif
 
+namespace selvane::client
+{
 // The framework's own message thread, shared by every instance in the
 // process, for as long as one of these lives: it runs the framework's
 // messages while no host thread does (no editor open, or a host that lends
-// none).
+// none). Elsewhere the host's own message loop runs them, and this holds
+// nothing.
 class FrameworkMessageThread
 {
+   #if JUCE_LINUX || JUCE_BSD
 private:
     juce::SharedResourcePointer<juce::MessageThread> thread;
+   #endif
 };
 } // namespace selvane::client
-#endif
+
