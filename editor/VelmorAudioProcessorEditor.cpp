@@ -1,5 +1,6 @@
 #include "editor/VelmorAudioProcessorEditor.h"
 
+#include "editor/EditorScale.h"
 #include "editor/Layout.h"
 #include "editor/Pictures.h"
 #include "editor/Readouts.h"
@@ -225,6 +226,16 @@ void VelmorAudioProcessorEditor::paint (juce::Graphics& g)
     // on a scaled screen the background's 2x partner, into the same rectangle
     const auto picture = pictures::forContext (g, backgroundImage);
     g.drawImage (picture, 0, 0, layout::editorWidth, layout::editorHeight, 0, 0, picture.getWidth(), picture.getHeight(), false);
+}
+
+void VelmorAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    const auto scale = editorScale::held (newScale);
+    // The framework's own uniform scale first (it keeps a record of it), then
+    // the same scale fitted to whole pixels: the same transform at whole
+    // scales; at others the framework's debug build notes that they differ.
+    AudioProcessorEditor::setScaleFactor (scale);
+    setTransform (editorScale::transform (scale));
 }
 
 void VelmorAudioProcessorEditor::resized()

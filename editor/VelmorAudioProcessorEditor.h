@@ -26,6 +26,11 @@ public:
     void resized() override;
     int getControlParameterIndex (juce::Component&) override;
 
+    // A host's or the desktop's scale (every format's adapter passes it here):
+    // held to 1..3, the window that much larger in whole pixels, the 2x
+    // pictures drawn at any scale above 1.
+    void setScaleFactor (float newScale) override;
+
     void timerCallback() override;
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragStarted (juce::Slider*) override;
