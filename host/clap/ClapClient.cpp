@@ -26,6 +26,7 @@
 
 #include "PluginIdentity.h"
 #include "dsp/ParameterTable.h"
+#include "editor/DesktopScale.h"
 #include "dsp/ParameterTexts.h"
 #include "state/StateDocument.h"
 #include "plugin/VelmorAudioProcessor.h"
@@ -43,6 +44,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -665,7 +667,8 @@ private:
             if (auto* editor = processor->createEditorIfNeeded())
             {
                 editorHolder = std::make_unique<EditorHolder> (editor);
-                editorHolder->setScale (guiScale);
+                // A host that says no scale leaves it to the desktop's.
+                editorHolder->setScale (hostScale.value_or (desktop::scale()));
                 return true;
             }
         }
@@ -688,10 +691,10 @@ private:
     {
         if (! std::isfinite (scale) || scale <= 0.0)
             return false;
-        guiScale = (float) scale;
+        hostScale = (float) scale;
         const juce::MessageManagerLock lock;
         if (editorHolder != nullptr)
-            editorHolder->setScale (guiScale);
+            editorHolder->setScale (*hostScale);
         return true;
     }
 
@@ -889,7 +892,7 @@ private:
    #endif
     std::unique_ptr<VelmorAudioProcessor> processor;
     std::unique_ptr<EditorHolder> editorHolder;
-    float guiScale = 1.0f;
+    std::optional<float> hostScale;  // gui.set_scale's, if the host gave one
 
     TransportPlayHead playHead;
     juce::AudioBuffer<float> audio;

@@ -1,5 +1,5 @@
 // The VST3 client: the framework's adapter, from a copy made at configure
-// time (see CMakeLists.txt) with four faults mended:
+// time (see CMakeLists.txt) with these faults mended:
 //  - a block longer than the host announced in setupProcessing is processed
 //    in slices of the announced size: JUCE's adapter copies the host's
 //    channels into scratch buffers of that size, and wrote past their end
@@ -10,7 +10,9 @@
 //    every notification made in response: the host was not told of
 //    "DelayTime" when it changed "Mode";
 //  - hosts showed the normalised numbers every format stores (0.33 for the
-//    medium mode): they show the musician's units and read typed ones back.
+//    medium mode): they show the musician's units and read typed ones back;
+//  - an editor whose host gives no content scale opened at 1 on Linux
+//    whatever the desktop's scale: it opens at the desktop's.
 //
 // This file takes the place of the framework's own VST3 translation unit.
 
@@ -19,6 +21,7 @@
 #include "juce_vst3_client/juce_VST3_Wrapper.cpp"
 
 #include "dsp/ParameterTexts.h"
+#include "editor/DesktopScale.h"
 #include "plugin/VelmorAudioProcessor.h"
 
 namespace selvane::vst3
@@ -65,5 +68,12 @@ bool parameterValueForText (juce::AudioProcessor* processor, juce::AudioProcesso
     if (read)
         value = *read;
     return read.has_value();
+}
+
+float desktopScale()
+{
+    // The host's thread may be another than the framework's message thread.
+    const juce::MessageManagerLock lock;
+    return desktop::scale();
 }
 } // namespace selvane::vst3
