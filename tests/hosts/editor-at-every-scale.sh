@@ -1,0 +1,345 @@
+#!/usr/bin/env bash
+# The editor at every scale a host or a desktop gives it, in a real window:
+# 1, 1.25, 1.5, 1.75, 2 and 3. At each scale
+#  - the editor's window is 620 x 305 times the scale, rounded;
+#  - the screen shows what the snapshot tool draws at that scale (at most
+#    0.5 % of the pixels differ by more than 3 %), and above 1 it is not the
+#    1x drawing enlarged (that differs in at least 5 times as many pixels);
+#  - a press, or a drag on a reel, at each of the nine controls' places times
+#    the scale moves that control's parameter and no other, to the value the
+#    same gesture gives at 1x, as the host reads it back (where it can: the
+#    Standalone has only its screen), and the screen then shows the snapshot
+#    tool's drawing with those values.
+# Each scale starts from a fresh instance. The screens at 1.5 are kept.
+#   editor-at-every-scale.sh FORMAT SNAPSHOT_TOOL SHOTS_DIR ARGS...
+#     VST3 BUNDLE HOST...        our VST3 host (its content scale); HOST may be
+#                                a command of several words (wine64 host.exe)
+#     CLAP PLUGIN HOST...        our CLAP host (gui.set_scale)
+#     LV2 BUNDLE URI             jalv.gtk3 on a desktop scaled through XSettings
+#     Standalone BINARY          the Standalone on a desktop scaled so
+# Run it on a display of its own, large enough for scale 3 (2000 x 1200).
+set -u
+format="$1"; snapshot="$2"; shots="$3"; shift 3
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/wait-until.sh"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  [ -n "${HOST_PID:-}" ] && kill "$HOST_PID" 2>/dev/null
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$shots"
+failures=0
+fail() { echo "FAIL ($format): $*"; failures=$((failures + 1)); }
+
+scales="1 1.25 1.5 1.75 2 3"
+read -r screen_width screen_height <<<"$(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')"
+# JUCE reads a display's scale only where the root window announces a work area.
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, $screen_width, $screen_height"
+
+# 620 x 305 times the scale, rounded (halves up): what the window must be.
+expected_size() { awk -v s="$1" 'BEGIN { printf "%d %d", int(620 * s + 0.5), int(305 * s + 0.5) }'; }
+
+#==============================================================================
+# The nine gestures, in editor units: a press at x,y, or a drag from x,y by dy
+# (up is negative) on a reel; and the parameter's value after it at any scale
+# (from the defaults of a fresh instance, in the order given: the delay time
+# is dragged while the medium mode is in force).
+gestures=(
+  "DelayTime drag 481 159 -40 0.1600"       # 40 of the 250 units a full turn takes
+  "DelayFeedback drag 330 159 -40 0.6636"   # 55 % + 40/250 of 110 %, to the whole percent: 73/110
+  "Mode press 600 226 0 0.6600"             # the Long tab
+  "Balance press 88 67 0 0.2500"            # a quarter of the thumb's travel (57..181)
+  "PingPong press 150 110 0 0.7500"
+  "LowCut press 119 169 0 0.5000"
+  "HighCut press 94 213 0 0.2984"           # continuous: 37/124
+  "DryWet press 156 271 0 0.8000"           # 99/124 of the travel, to the whole percent
+  "Gain press 30 159 0 0.7900"              # half the fader's travel (238..80): -90 + 100 * 0.5^(1/3) dB, to the whole dB
+)
+names="DelayTime DelayFeedback Mode Balance PingPong HighCut LowCut DryWet Gain"
+
+value_of() { eval echo "\${value_$1:-none}"; }
+is_near() { awk -v v="$1" -v e="$2" 'BEGIN { exit !(v != "none" && v - e < 0.0105 && e - v < 0.0105) }'; }
+
+# The screen position of an editor point at the window's size.
+at() { awk -v x="$1" -v y="$2" -v w="$width" -v h="$height" -v x0="$x0" -v y0="$y0" \
+           'BEGIN { printf "%d %d", x0 + int(x * w / 620 + 0.5), y0 + int(y * h / 305 + 0.5) }'; }
+# (xdotool's --sync waits long for a pointer already where it is sent)
+away() { xdotool mousemove $((screen_width - 1)) $((screen_height - 1)); sleep 0.1; }
+gesture() {  # kind x y dy
+  local px py qx qy
+  read -r px py <<<"$(at "$2" "$3")"
+  if [ "$1" = drag ]; then
+    read -r qx qy <<<"$(at "$2" "$(($3 + $4))")"
+    xdotool mousemove --sync "$px" "$py" mousedown 1
+    sleep 0.2
+    xdotool mousemove --sync "$px" $(((py + qy) / 2))
+    sleep 0.1
+    xdotool mousemove --sync "$qx" "$qy"
+    sleep 0.2
+    xdotool mouseup 1
+  else
+    xdotool mousemove --sync "$px" "$py" click 1
+  fi
+}
+
+#==============================================================================
+# The screen against the snapshot tool's drawing at a scale.
+#   screen_matches SCALE SETTINGS... : sets differing, rmse, enlarged_differing
+tolerance_per_mille=5
+grab_editor() {
+  /usr/bin/import -window root "$work/screen.png" 2>/dev/null &&
+  /usr/bin/convert "$work/screen.png" -crop "${width}x${height}+${x0}+${y0}" +repage "$work/editor.png"
+}
+differing_pixels() { /usr/bin/compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 | sed -E 's/ .*//'; }
+screen_matches() {
+  local scale="$1"; shift
+  "$snapshot" --editor "$scale" "$work/reference.png" "$@" || return 1
+  grab_editor || return 1
+  differing=$(differing_pixels "$work/editor.png" "$work/reference.png")
+  [ "$differing" -le $((width * height * tolerance_per_mille / 1000)) ]
+}
+# (a screen still painting is looked at again, for up to 30 s)
+screen_settles_on() { wait_until 30 screen_matches "$@"; }
+rmse() { /usr/bin/compare -metric RMSE "$1" "$2" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/'; }
+
+#==============================================================================
+# The hosts. Each format gives: editor_open SCALE (sets x0 y0 width height,
+# or fails), editor_values (sets value_NAME for the nine, or fails when the
+# host cannot tell), editor_close.
+case "$format" in
+VST3|CLAP)
+  plugin="$1"; shift
+  coproc HOST { "$@" "$plugin" --editor-session 2>"$work/host-errors.log"; }
+  HOST_PID=$!
+  ask() {  # COMMAND PREFIX: the answer line starting with PREFIX (or a failure)
+    echo "$1" >&"${HOST[1]}" || return 1
+    local line
+    while IFS= read -r -t 60 line <&"${HOST[0]}"; do
+      line="${line%$'\r'}"
+      case "$line" in "$2"*) answer="$line"; return 0 ;; "cannot "*|"unknown "*) echo "$line"; return 1 ;; esac
+    done
+    return 1
+  }
+  editor_open() {
+    ask "open $1" "editor at" || return 1
+    read -r _ _ x0 y0 _ width height <<<"$answer"
+  }
+  editor_values() {
+    ask values "values" || return 1
+    local pair
+    for pair in ${answer#values }; do eval "value_${pair%%=*}=${pair#*=}"; done
+  }
+  editor_close() { ask close closed; }
+  ;;
+
+LV2)
+  bundle="$1"; uri="$2"
+  server="selvane-scales-$$"
+  mkdir -p "$work/lv2"
+  ln -s "$(cd "$bundle" && pwd)" "$work/lv2/Selvane.lv2"
+  export LV2_PATH="$work/lv2" JACK_DEFAULT_SERVER="$server"
+  jackd -n "$server" -r -d dummy -r 48000 -p 1024 >"$work/jackd.log" 2>&1 &
+  pids+=($!)
+  jack_up() { jack_lsp >/dev/null 2>&1; }
+  wait_until 60 jack_up || { echo "FAIL ($format): the dummy JACK server did not start"; exit 1; }
+  ;;&
+
+LV2|Standalone)
+  openbox >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  # The desktop's scale, as GNOME and KDE publish it: Xft/DPI (96 dpi at 1,
+  # in 1024ths) carries fractional scales; at 2 and 3 the window scaling
+  # factor says it too, and GTK is told (GDK_SCALE) as a scaled session does.
+  serve_desktop_scale() {
+    local scale="$1" dpi factor
+    dpi=$(awk -v s="$scale" 'BEGIN { printf "%d", 96 * 1024 * s + 0.5 }')
+    factor=$(awk -v s="$scale" 'BEGIN { print (s == int(s)) ? s : 1 }')
+    [ -n "${XSETTINGS_PID:-}" ] && { kill "$XSETTINGS_PID" 2>/dev/null; wait "$XSETTINGS_PID" 2>/dev/null; }
+    printf 'Xft/DPI %s\nGdk/WindowScalingFactor %s\n' "$dpi" "$factor" >"$work/xsettings"
+    xsettingsd -c "$work/xsettings" >/dev/null 2>&1 &
+    XSETTINGS_PID=$!
+    pids+=($XSETTINGS_PID)
+    serving() { dump_xsettings 2>/dev/null | grep -q "Xft/DPI $dpi"; }
+    wait_until 20 serving || return 1
+    export GDK_SCALE="$factor"
+  }
+  ;;
+esac
+
+case "$format" in
+VST3|CLAP) ;;
+LV2)
+  # The editor is the innermost window in jalv's: the plug-in's own.
+  innermost_window() {
+    local id="$1" child
+    while child=$(xwininfo -children -id "$id" 2>/dev/null | awk '/^ +0x/ { print $1; exit }') && [ -n "$child" ]; do
+      id="$child"
+    done
+    echo "$id"
+  }
+  editor_open() {
+    serve_desktop_scale "$1" || return 1
+    session="$work/jalv-$1"
+    mkdir -p "$session"
+    # jalv's dialogs open in its working folder
+    (cd "$session" && exec jalv.gtk3 --jack-name "scales-$$" "$uri") >"$session/jalv.log" 2>&1 &
+    HOST_PID=$!
+    toplevel=""
+    shown() { toplevel=$(xdotool search --onlyvisible --name '^Selvane$' 2>/dev/null | head -1); [ -n "$toplevel" ]; }
+    wait_until 60 shown || return 1
+    local editor
+    editor_mapped() { editor=$(innermost_window "$toplevel"); [ "$editor" != "$toplevel" ]; }
+    wait_until 30 editor_mapped || return 1
+    # the host settles its window's size a moment after it shows
+    sleep 1
+    eval "$(xwininfo -id "$editor" | awk '/Absolute upper-left X:/ { print "x0=" $4 } /Absolute upper-left Y:/ { print "y0=" $4 }
+                                         / Width:/ { print "width=" $2 } / Height:/ { print "height=" $2 }')"
+  }
+  # jalv.gtk3 has no console: what it holds is read from the state it saves
+  # (File > Save, a folder named in its dialog), where each control port's
+  # value is listed.
+  editor_values() {
+    local saved="$session/saved-$RANDOM"
+    xdotool windowactivate --sync "$toplevel" 2>/dev/null
+    xdotool key --clearmodifiers ctrl+s
+    local dialog=""
+    dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Save State$' 2>/dev/null | head -1); [ -n "$dialog" ]; }
+    wait_until 20 dialog_shown || return 1
+    sleep 0.5
+    xdotool type --delay 30 "$(basename "$saved")"
+    saved_state() { [ -f "$saved/state.ttl" ]; }
+    local tries
+    for tries in 1 2 3; do
+      xdotool key Return
+      wait_until 5 saved_state && break
+    done
+    saved_state || return 1
+    local name
+    for name in $names; do
+      eval "value_$name=$(awk -v n="\"$name\"" '$1 == "lv2:symbol" && $2 == n { getline; print $2 + 0 }' "$saved/state.ttl")"
+    done
+  }
+  editor_close() { kill "$HOST_PID" 2>/dev/null; wait "$HOST_PID" 2>/dev/null; HOST_PID=""; }
+  ;;
+
+Standalone)
+  standalone="$1"
+  editor_open() {
+    serve_desktop_scale "$1" || return 1
+    session="$work/standalone-$1"
+    mkdir -p "$session"
+    HOME="$session" "$standalone" >"$session/log" 2>&1 &
+    HOST_PID=$!
+    local window=""
+    shown() { window=$(xdotool search --onlyvisible --name '^Selvane$' 2>/dev/null | head -1); [ -n "$window" ]; }
+    wait_until 60 shown || return 1
+    # The window settles its size a moment after it shows; the editor fills
+    # its bottom, within the window's 1-unit border (2 device pixels at a
+    # window scaling factor of 2, 3 at 3).
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    local border
+    border=$(awk -v s="$1" 'BEGIN { print (s == int(s)) ? s : 1 }')
+    x0=$((X + border)); width=$((WIDTH - 2 * border))
+    read -r _ height <<<"$(expected_size "$1")"  # its height is told by where its title strip starts
+    y0=$((Y + HEIGHT - border - height))
+  }
+  editor_values() { return 1; }
+  editor_close() { kill "$HOST_PID" 2>/dev/null; wait "$HOST_PID" 2>/dev/null; HOST_PID=""; }
+  ;;
+
+*) echo "usage: editor-at-every-scale.sh VST3|CLAP|LV2|Standalone SNAPSHOT_TOOL SHOTS_DIR ARGS..."; exit 2 ;;
+esac
+
+#==============================================================================
+for scale in $scales; do
+  read -r want_width want_height <<<"$(expected_size "$scale")"
+  if ! editor_open "$scale"; then
+    fail "the editor did not open at scale $scale"
+    editor_close >/dev/null 2>&1
+    continue
+  fi
+  [ "$width" = "$want_width" ] && [ "$height" = "$want_height" ] \
+    || fail "at scale $scale the editor is ${width}x${height}, not ${want_width}x${want_height}"
+
+  # As it opens: the snapshot tool's drawing at this scale.
+  away
+  screen_settles_on "$scale" || fail "at scale $scale the screen is not the editor drawn at that scale ($differing pixels differ)"
+  shown_rmse=$(rmse "$work/editor.png" "$work/reference.png")
+  report="$format at $scale: ${width}x${height}, $differing of $((width * height)) pixels differ from the drawing at $scale by more than 3 % (RMSE $shown_rmse)"
+  cp "$work/editor.png" "$work/opened.png"
+  if [ "$scale" != 1 ]; then
+    "$snapshot" --editor 1 "$work/one-x.png" && /usr/bin/convert "$work/one-x.png" -resize "${width}x${height}!" "$work/enlarged.png"
+    enlarged=$(differing_pixels "$work/opened.png" "$work/enlarged.png")
+    report+=", the 1x drawing enlarged $enlarged"
+    [ "$enlarged" -ge $((5 * differing)) ] && [ "$enlarged" -gt $((width * height / 100)) ] \
+      || fail "at scale $scale the screen is as near the 1x drawing enlarged ($enlarged pixels differ) as the drawing at $scale ($differing)"
+  fi
+
+  # The nine gestures, each moving its own parameter: where the host answers
+  # at once, after each gesture (and no other parameter moved); jalv's saved
+  # state is read once, after the nine.
+  settings=()
+  for entry in "${gestures[@]}"; do
+    read -r name kind x y dy expected <<<"$entry"
+    settings+=("$name=$expected")
+  done
+  case "$format" in
+  VST3|CLAP)
+    editor_values || fail "at scale $scale the host does not answer its values"
+    for entry in "${gestures[@]}"; do
+      read -r name kind x y dy expected <<<"$entry"
+      for n in $names; do eval "before_$n=\$value_$n"; done
+      gesture "$kind" "$x" "$y" "$dy"
+      moved() { editor_values && is_near "$(value_of "$name")" "$expected"; }
+      wait_until 10 moved || fail "at scale $scale the $kind at $name's place left $name at $(value_of "$name"), not $expected"
+      for n in $names; do
+        [ "$n" = "$name" ] || [ "$(eval echo "\$before_$n")" = "$(value_of "$n")" ] \
+          || fail "at scale $scale the $kind at $name's place moved $n too ($(eval echo "\$before_$n") to $(value_of "$n"))"
+      done
+    done
+    ;;
+  *)
+    for entry in "${gestures[@]}"; do
+      read -r name kind x y dy expected <<<"$entry"
+      gesture "$kind" "$x" "$y" "$dy"
+    done
+    if [ "$format" = LV2 ]; then
+      if editor_values; then
+        for entry in "${gestures[@]}"; do
+          read -r name kind x y dy expected <<<"$entry"
+          is_near "$(value_of "$name")" "$expected" || fail "at scale $scale jalv holds $name at $(value_of "$name"), not $expected"
+        done
+      else
+        fail "at scale $scale jalv did not save its state"
+      fi
+    fi
+    ;;
+  esac
+  if [ "$format" != Standalone ]; then
+    settings=()
+    for n in $names; do settings+=("$n=$(value_of "$n")"); done
+    report+="; the nine gestures moved their parameters as the host reads them"
+  else
+    report+="; the nine gestures made"
+  fi
+
+  # The screen now: the editor drawn with the values it was moved to.
+  away
+  screen_settles_on "$scale" "${settings[@]}" \
+    || fail "at scale $scale after the gestures the screen is not the editor drawn with ${settings[*]} ($differing pixels differ)"
+  report+="; then $differing pixels differ from the drawing with those values"
+  echo "$report"
+  if [ "$scale" = 1.5 ]; then
+    cp "$work/opened.png" "$shots/editor-$format-scale1.5.png"
+    cp "$work/editor.png" "$shots/editor-$format-scale1.5-moved.png"
+  fi
+  editor_close >/dev/null || fail "the editor did not close at scale $scale"
+done
+
+[ $failures -eq 0 ] && echo "PASS ($format): the editor at scales $scales"
+exit $((failures > 0))
