@@ -240,6 +240,15 @@ void VelmorAudioProcessorEditor::setScaleFactor (float newScale)
 
 void VelmorAudioProcessorEditor::resized()
 {
+    // The editor keeps its size. JUCE's VST3 and VST 2.x adapters carry its
+    // bounds through the host's scale and back when the scale changes or the
+    // host resizes, and at a scale that is no whole number the way back
+    // rounds outwards (620 x 306): the window would grow a row at each turn.
+    if (getWidth() != layout::editorWidth || getHeight() != layout::editorHeight)
+    {
+        setSize (layout::editorWidth, layout::editorHeight);
+        return;
+    }
     place (*sliderDelayTime, layout::delayTimeKnob);
     place (*sliderDelayFeedback, layout::feedbackKnob);
     place (*oscillo, layout::oscilloscope);

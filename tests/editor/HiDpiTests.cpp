@@ -465,3 +465,30 @@ TEST_F (ScaledEditor, APointAtTheScaledPlaceOfAControlIsThatControl)
     }
     window.removeChildComponent (editor.get());
 }
+
+// A host's adapter carries the editor's bounds through the old scale and back
+// when the scale changes (JUCE's VST3 adapter does): the way back rounds
+// outwards, and the editor keeps its size all the same.
+TEST_F (ScaledEditor, KeepsItsSizeWhenAHostCarriesItsBoundsThroughAScaleAndBack)
+{
+    juce::Component window;
+    window.addAndMakeVisible (*editor);
+    const auto knob = childNamed<juce::Slider> (*editor, "sliderDelayTime")->getBounds();
+    for (auto [from, to] : { std::pair { 1.5f, 1.0f }, std::pair { 1.25f, 2.0f }, std::pair { 1.75f, 1.25f }, std::pair { 3.0f, 1.5f } })
+    {
+        editor->setScaleFactor (from);
+        const auto windowArea = editor->getBoundsInParent();
+        const auto carried = editor->getLocalArea (&window, windowArea);
+        editor->setScaleFactor (to);
+        editor->setBounds (carried.withPosition (0, 0));
+        EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 620, 305)) << from << " to " << to << ", carried " << carried.toString();
+        const auto size = editorScale::windowSize (to);
+        EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, size.x, size.y)) << from << " to " << to;
+    }
+    // and a host that sizes it otherwise finds it at its size, its controls in place
+    editor->setScaleFactor (1.0f);
+    editor->setSize (800, 400);
+    EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 620, 305));
+    EXPECT_EQ (childNamed<juce::Slider> (*editor, "sliderDelayTime")->getBounds(), knob);
+    window.removeChildComponent (editor.get());
+}
