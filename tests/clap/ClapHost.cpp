@@ -1109,12 +1109,13 @@ int runEditorSession (Module& module)
         window.reset();
         instance.reset();
     };
-    const auto open = [&] (double scale) {
+    // (no scale: the host leaves the scale to the plug-in, as CLAP allows)
+    const auto open = [&] (std::optional<float> scale) {
         close();
         instance = std::make_unique<Instance> (module, host);
         uint32_t width = 0, height = 0;
         if (instance->plugin == nullptr || instance->gui == nullptr || ! instance->gui->create (instance->plugin, windowApi, false)
-            || ! instance->gui->set_scale (instance->plugin, scale) || ! instance->gui->get_size (instance->plugin, &width, &height))
+            || (scale && ! instance->gui->set_scale (instance->plugin, *scale)) || ! instance->gui->get_size (instance->plugin, &width, &height))
             return false;
         window = std::make_unique<portable::SessionWindow> ((int) width, (int) height);
         clap_window_t parent {};
@@ -1162,12 +1163,11 @@ int runEditorSession (Module& module)
             words >> command;
             if (command == "open")
             {
-                double scale = 1.0;
-                words >> scale;
+                const auto scale = portable::scaleOf (words);
                 if (! open (scale))
                 {
                     close();
-                    portable::answer ("cannot open the editor at " + std::to_string (scale));
+                    portable::answer ("cannot open the editor at " + (scale ? std::to_string (*scale) : std::string ("the desktop's scale")));
                 }
             }
             else if (command == "values")

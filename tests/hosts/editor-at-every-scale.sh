@@ -10,10 +10,13 @@
 #    same gesture gives at 1x, as the host reads it back (where it can: the
 #    Standalone has only its screen), and the screen then shows the snapshot
 #    tool's drawing with those values.
-# Each scale starts from a fresh instance. The screens at 1.5 are kept.
+# Each scale starts from a fresh instance. Our VST3 and CLAP hosts on Linux
+# then open the editor giving no scale on a desktop scaled by 1.5: it takes
+# the desktop's. The screens at 1.5 are kept.
 #   editor-at-every-scale.sh FORMAT SNAPSHOT_TOOL SHOTS_DIR ARGS...
-#     VST3 BUNDLE HOST...        our VST3 host (its content scale); HOST may be
-#                                a command of several words (wine64 host.exe)
+#     VST3 BUNDLE HOST...        our VST3 host (its content scale)
+#     VST3-Windows-ARCH BUNDLE HOST...   the same under Wine: HOST is a
+#                                command of several words (wine64 host.exe)
 #     CLAP PLUGIN HOST...        our CLAP host (gui.set_scale)
 #     LV2 BUNDLE URI             jalv.gtk3 on a desktop scaled through XSettings
 #     Standalone BINARY          the Standalone on a desktop scaled so
@@ -34,6 +37,7 @@ trap cleanup EXIT
 mkdir -p "$shots"
 failures=0
 fail() { echo "FAIL ($format): $*"; failures=$((failures + 1)); }
+host_kind="${format%%-*}"  # VST3-Windows-x86_64 drives our VST3 host
 
 scales="1 1.25 1.5 1.75 2 3"
 read -r screen_width screen_height <<<"$(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')"
@@ -88,7 +92,7 @@ gesture() {  # kind x y dy
 
 #==============================================================================
 # The screen against the snapshot tool's drawing at a scale.
-#   screen_matches SCALE SETTINGS... : sets differing, rmse, enlarged_differing
+#   screen_matches SCALE SETTINGS... : sets differing
 tolerance_per_mille=5
 grab_editor() {
   /usr/bin/import -window root "$work/screen.png" 2>/dev/null &&
@@ -107,10 +111,28 @@ screen_settles_on() { wait_until 30 screen_matches "$@"; }
 rmse() { /usr/bin/compare -metric RMSE "$1" "$2" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/'; }
 
 #==============================================================================
+# The desktop's scale, as GNOME and KDE publish it: Xft/DPI (96 dpi at 1,
+# in 1024ths) carries fractional scales; at 2 and 3 the window scaling
+# factor says it too, and GTK is told (GDK_SCALE) as a scaled session does.
+serve_desktop_scale() {
+  local scale="$1" dpi factor
+  dpi=$(awk -v s="$scale" 'BEGIN { printf "%d", 96 * 1024 * s + 0.5 }')
+  factor=$(awk -v s="$scale" 'BEGIN { print (s == int(s)) ? s : 1 }')
+  [ -n "${XSETTINGS_PID:-}" ] && { kill "$XSETTINGS_PID" 2>/dev/null; wait "$XSETTINGS_PID" 2>/dev/null; }
+  printf 'Xft/DPI %s\nGdk/WindowScalingFactor %s\n' "$dpi" "$factor" >"$work/xsettings"
+  xsettingsd -c "$work/xsettings" >/dev/null 2>&1 &
+  XSETTINGS_PID=$!
+  pids+=($XSETTINGS_PID)
+  serving() { dump_xsettings 2>/dev/null | grep -q "Xft/DPI $dpi"; }
+  wait_until 20 serving || return 1
+  export GDK_SCALE="$factor"
+}
+
+#==============================================================================
 # The hosts. Each format gives: editor_open SCALE (sets x0 y0 width height,
 # or fails), editor_values (sets value_NAME for the nine, or fails when the
 # host cannot tell), editor_close.
-case "$format" in
+case "$host_kind" in
 VST3|CLAP)
   plugin="$1"; shift
   coproc HOST { "$@" "$plugin" --editor-session 2>"$work/host-errors.log"; }
@@ -151,26 +173,10 @@ LV2)
 LV2|Standalone)
   openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)
-  # The desktop's scale, as GNOME and KDE publish it: Xft/DPI (96 dpi at 1,
-  # in 1024ths) carries fractional scales; at 2 and 3 the window scaling
-  # factor says it too, and GTK is told (GDK_SCALE) as a scaled session does.
-  serve_desktop_scale() {
-    local scale="$1" dpi factor
-    dpi=$(awk -v s="$scale" 'BEGIN { printf "%d", 96 * 1024 * s + 0.5 }')
-    factor=$(awk -v s="$scale" 'BEGIN { print (s == int(s)) ? s : 1 }')
-    [ -n "${XSETTINGS_PID:-}" ] && { kill "$XSETTINGS_PID" 2>/dev/null; wait "$XSETTINGS_PID" 2>/dev/null; }
-    printf 'Xft/DPI %s\nGdk/WindowScalingFactor %s\n' "$dpi" "$factor" >"$work/xsettings"
-    xsettingsd -c "$work/xsettings" >/dev/null 2>&1 &
-    XSETTINGS_PID=$!
-    pids+=($XSETTINGS_PID)
-    serving() { dump_xsettings 2>/dev/null | grep -q "Xft/DPI $dpi"; }
-    wait_until 20 serving || return 1
-    export GDK_SCALE="$factor"
-  }
   ;;
 esac
 
-case "$format" in
+case "$host_kind" in
 VST3|CLAP) ;;
 LV2)
   # The editor is the innermost window in jalv's: the plug-in's own.
@@ -288,7 +294,7 @@ for scale in $scales; do
     read -r name kind x y dy expected <<<"$entry"
     settings+=("$name=$expected")
   done
-  case "$format" in
+  case "$host_kind" in
   VST3|CLAP)
     editor_values || fail "at scale $scale the host does not answer its values"
     for entry in "${gestures[@]}"; do
@@ -340,6 +346,21 @@ for scale in $scales; do
   fi
   editor_close >/dev/null || fail "the editor did not close at scale $scale"
 done
+
+# A host that gives no scale: the desktop's.
+if [ "$format" = VST3 ] || [ "$format" = CLAP ]; then
+  read -r want_width want_height <<<"$(expected_size 1.5)"
+  if serve_desktop_scale 1.5 && editor_open desktop; then
+    [ "$width" = "$want_width" ] && [ "$height" = "$want_height" ] \
+      || fail "given no scale on a desktop scaled by 1.5 the editor is ${width}x${height}, not ${want_width}x${want_height}"
+    away
+    screen_settles_on 1.5 || fail "given no scale on a desktop scaled by 1.5 the screen is not the editor drawn at 1.5 ($differing pixels differ)"
+    echo "$format given no scale on a desktop at 1.5: ${width}x${height}, $differing pixels differ from the drawing at 1.5"
+    editor_close >/dev/null
+  else
+    fail "the editor did not open given no scale"
+  fi
+fi
 
 [ $failures -eq 0 ] && echo "PASS ($format): the editor at scales $scales"
 exit $((failures > 0))

@@ -8,6 +8,7 @@
 //   open SCALE   the editor of a fresh instance at SCALE (its content scale,
 //                gui.set_scale...): "editor at X Y size WIDTH HEIGHT", or
 //                "cannot open the editor at SCALE"
+//   open desktop the same with no scale given: the plug-in's own choice
 //   values       "values NAME=VALUE ..." for the nine parameters, as the
 //                plug-in reported them to the host (gestures, edits, events)
 //   close        the editor and its instance go: "closed"
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <iterator>
 #include <iostream>
@@ -83,6 +85,16 @@ inline void answer (const std::string& line)
 {
     std::printf ("%s\n", line.c_str());
     std::fflush (stdout);
+}
+
+// The scale of an open command; none for "desktop".
+inline std::optional<float> scaleOf (std::istream& words)
+{
+    std::string word;
+    words >> word;
+    if (word == "desktop")
+        return {};
+    return std::strtof (word.c_str(), nullptr);
 }
 
 inline std::string editorAt (int width, int height)
