@@ -226,7 +226,7 @@ LV2)
     saved_state || return 1
     local name
     for name in $names; do
-      eval "value_$name=$(awk -v n="\"$name\"" '$1 == "lv2:symbol" && $2 == n { getline; print $2 + 0 }' "$saved/state.ttl")"
+      eval "value_$name=$(awk -v n="\"$name\"" '$1 == "lv2:symbol" && $2 == n { getline; gsub (/[^-0-9.eE+]/, "", $2); print $2 }' "$saved/state.ttl")"
     done
   }
   editor_close() { kill "$HOST_PID" 2>/dev/null; wait "$HOST_PID" 2>/dev/null; HOST_PID=""; }
