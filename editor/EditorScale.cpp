@@ -38,4 +38,11 @@ juce::AffineTransform transform (float scale)
     const auto size = windowSize (scale);
     return juce::AffineTransform::scale (fitted (layout::editorWidth, size.x), fitted (layout::editorHeight, size.y));
 }
+
+juce::AffineTransform transform (float scale, juce::Point<int> position)
+{
+    const auto scaled = transform (scale);
+    const auto start = position.toFloat().transformedBy (scaled);
+    return scaled.translated (std::round (start.x) - start.x, std::round (start.y) - start.y);
+}
 } // namespace editorScale

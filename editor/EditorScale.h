@@ -22,4 +22,11 @@ juce::Point<int> windowSize (float scale);
 // Uniform at whole scales; elsewhere the two axes differ by less than half a
 // pixel over the editor's height. Held to 1..3 like the scale.
 juce::AffineTransform transform (float scale);
+
+// The same for an editor placed at `position` in its parent's units: moved
+// by less than a pixel so that it starts on a whole pixel, which a parent
+// that counts the editor's place in the editor's own units does not give
+// (JUCE's Standalone puts it 30 units below its window's top, 29.76 pixels
+// at 1.75): drawn between pixels, every picture and letter would blur.
+juce::AffineTransform transform (float scale, juce::Point<int> position);
 } // namespace editorScale

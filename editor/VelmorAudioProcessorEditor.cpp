@@ -230,12 +230,18 @@ void VelmorAudioProcessorEditor::paint (juce::Graphics& g)
 
 void VelmorAudioProcessorEditor::setScaleFactor (float newScale)
 {
-    const auto scale = editorScale::held (newScale);
+    scaleFactor = editorScale::held (newScale);
     // The framework's own uniform scale first (it keeps a record of it), then
     // the same scale fitted to whole pixels: the same transform at whole
     // scales; at others the framework's debug build notes that they differ.
-    AudioProcessorEditor::setScaleFactor (scale);
-    setTransform (editorScale::transform (scale));
+    AudioProcessorEditor::setScaleFactor (scaleFactor);
+    setTransform (editorScale::transform (scaleFactor, getPosition()));
+}
+
+// Wherever the host places it, the scaled editor starts on a whole pixel.
+void VelmorAudioProcessorEditor::moved()
+{
+    setTransform (editorScale::transform (scaleFactor, getPosition()));
 }
 
 void VelmorAudioProcessorEditor::resized()

@@ -30,6 +30,7 @@ public:
     // held to 1..3, the window that much larger in whole pixels, the 2x
     // pictures drawn at any scale above 1.
     void setScaleFactor (float newScale) override;
+    void moved() override;
 
     void timerCallback() override;
     void sliderValueChanged (juce::Slider*) override;
@@ -67,6 +68,7 @@ private:
     AltLookAndFeel_transparentButton altLookAndFeelTransparentButton;
     int currentMode = -1;
     int backgroundIndex = 0;
+    float scaleFactor = 1.0f;  // the host's or the desktop's, held to 1..3
 
     std::unique_ptr<juce::Slider> sliderDelayTime;
     std::unique_ptr<juce::Slider> sliderDelayFeedback;

@@ -492,3 +492,28 @@ TEST_F (ScaledEditor, KeepsItsSizeWhenAHostCarriesItsBoundsThroughAScaleAndBack)
     EXPECT_EQ (childNamed<juce::Slider> (*editor, "sliderDelayTime")->getBounds(), knob);
     window.removeChildComponent (editor.get());
 }
+
+// A parent that counts the editor's place in the editor's own units (JUCE's
+// Standalone puts it under a 30-unit note, 17 units down at 1.75) still finds
+// it starting on a whole pixel, its size the window's.
+TEST_F (ScaledEditor, WhereverItIsPlacedItStartsOnAWholePixel)
+{
+    juce::Component window;
+    window.addAndMakeVisible (*editor);
+    for (float scale : everydayScales)
+        for (auto place : { juce::Point<int> (0, 17), juce::Point<int> (3, 20), juce::Point<int> (0, 0) })
+        {
+            editor->setScaleFactor (scale);
+            editor->setTopLeftPosition (place);
+            const auto drawn = window.getLocalArea (editor.get(), editor->getLocalBounds().toFloat());
+            const auto size = editorScale::windowSize (scale);
+            EXPECT_FLOAT_EQ (drawn.getX(), std::round (place.x * editor->getTransform().mat00)) << scale << " " << place.toString();
+            EXPECT_FLOAT_EQ (drawn.getY(), std::round (place.y * editor->getTransform().mat11)) << scale << " " << place.toString();
+            EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> ((int) drawn.getX(), (int) drawn.getY(), size.x, size.y))
+                << scale << " " << place.toString();
+            // scaling again where it stands keeps it there
+            editor->setScaleFactor (scale);
+            EXPECT_EQ (window.getLocalArea (editor.get(), editor->getLocalBounds().toFloat()), drawn) << scale;
+        }
+    window.removeChildComponent (editor.get());
+}
