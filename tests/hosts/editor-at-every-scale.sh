@@ -3,13 +3,15 @@
 # 1, 1.25, 1.5, 1.75, 2 and 3. At each scale
 #  - the editor's window is 620 x 305 times the scale, rounded;
 #  - the screen shows what the snapshot tool draws at that scale (at most
-#    0.5 % of the pixels differ by more than 3 %), and above 1 it is not the
+#    0.1 % of the pixels differ by more than 3 %), and above 1 it is not the
 #    1x drawing enlarged (that differs in at least 5 times as many pixels);
 #  - a press, or a drag on a reel, at each of the nine controls' places times
 #    the scale moves that control's parameter and no other, to the value the
-#    same gesture gives at 1x, as the host reads it back (where it can: the
-#    Standalone has only its screen), and the screen then shows the snapshot
-#    tool's drawing with those values.
+#    same gesture gives at 1x (within 1/500, a drag 1/200), as the host holds it (our hosts
+#    answer at once; jalv is read from the state it saves, the Standalone
+#    from the state it keeps when closed), and the screen then shows the
+#    snapshot tool's drawing with those values (a thumb or a knob out of
+#    place differs in more pixels than the 0.1 % allowed).
 # Each scale starts from a fresh instance. Our VST3 and CLAP hosts on Linux
 # then open the editor giving no scale on a desktop scaled by 1.5: it takes
 # the desktop's. The screens at 1.5 are kept.
@@ -51,22 +53,32 @@ expected_size() { awk -v s="$1" 'BEGIN { printf "%d %d", int(620 * s + 0.5), int
 # The nine gestures, in editor units: a press at x,y, or a drag from x,y by dy
 # (up is negative) on a reel; and the parameter's value after it at any scale
 # (from the defaults of a fresh instance, in the order given: the delay time
-# is dragged while the medium mode is in force).
+# is dragged while the medium mode is in force). Presses on the horizontal
+# sliders lie on multiples of 4 units, whole pixels at each scale, and the
+# two continuous filters are pressed beyond their travel's end, so a press
+# gives the same value at each (within 1/500); a drag starts and ends on
+# whole pixels, so a reel turns by its length give or take a pixel (1/250 of
+# a turn at 1x: within 1/200), and its read-out is the same at each.
 gestures=(
-  "DelayTime drag 481 159 -40 0.1600"       # 40 of the 250 units a full turn takes
-  "DelayFeedback drag 330 159 -40 0.6636"   # 55 % + 40/250 of 110 %, to the whole percent: 73/110
-  "Mode press 600 226 0 0.6600"             # the Long tab
-  "Balance press 88 67 0 0.2500"            # a quarter of the thumb's travel (57..181)
-  "PingPong press 150 110 0 0.7500"
-  "LowCut press 119 169 0 0.5000"
-  "HighCut press 94 213 0 0.2984"           # continuous: 37/124
-  "DryWet press 156 271 0 0.8000"           # 99/124 of the travel, to the whole percent
-  "Gain press 30 159 0 0.7900"              # half the fader's travel (238..80): -90 + 100 * 0.5^(1/3) dB, to the whole dB
+  "DelayTime drag 481 159 -33 0.1322"        # 33 of the 250 units a turn takes: 0.219 s, to the ms
+  "DelayFeedback drag 330 159 -50 0.7"       # 55 % + 50/250 of 110 %: 77 %
+  "Mode press 600 226 0 0.66"                # the Long tab
+  "Balance press 88 67 0 0.25"               # a quarter of the thumb's travel (57..181)
+  "PingPong press 152 110 0 0.77"            # 95/124 of the travel, to the whole percent
+  "LowCut press 186 169 0 1"                 # beyond the end of the travel
+  "HighCut press 186 213 0 1"
+  "DryWet press 156 271 0 0.8"               # 99/124 of the travel, to the whole percent
+  "Gain press 30 159 0 0.79"                 # half the fader's travel (238..80): -90 + 100 * 0.5^(1/3) dB, to the whole dB
 )
 names="DelayTime DelayFeedback Mode Balance PingPong HighCut LowCut DryWet Gain"
 
 value_of() { eval echo "\${value_$1:-none}"; }
-is_near() { awk -v v="$1" -v e="$2" 'BEGIN { exit !(v != "none" && v - e < 0.0105 && e - v < 0.0105) }'; }
+# (a press within 1/500, a drag within 1/200: the same point of a control
+# under the pointer at every scale)
+is_near() {  # VALUE EXPECTED KIND
+  awk -v v="$1" -v e="$2" -v t="$([ "${3:-press}" = drag ] && echo 0.005 || echo 0.002)" \
+      'BEGIN { exit !(v != "none" && v - e < t && e - v < t) }'
+}
 
 # The screen position of an editor point at the window's size.
 at() { awk -v x="$1" -v y="$2" -v w="$width" -v h="$height" -v x0="$x0" -v y0="$y0" \
@@ -93,7 +105,7 @@ gesture() {  # kind x y dy
 #==============================================================================
 # The screen against the snapshot tool's drawing at a scale.
 #   screen_matches SCALE SETTINGS... : sets differing
-tolerance_per_mille=5
+tolerance_per_mille=1
 grab_editor() {
   /usr/bin/import -window root "$work/screen.png" 2>/dev/null &&
   /usr/bin/convert "$work/screen.png" -crop "${width}x${height}+${x0}+${y0}" +repage "$work/editor.png"
@@ -108,6 +120,18 @@ screen_matches() {
 }
 # (a screen still painting is looked at again, for up to 30 s)
 screen_settles_on() { wait_until 30 screen_matches "$@"; }
+# The editor's area once two looks a moment apart agree.
+grab_settled_editor() {
+  local tries
+  grab_editor || return 1
+  for tries in $(seq 1 50); do
+    cp "$work/editor.png" "$work/earlier.png"
+    sleep 0.2
+    grab_editor || return 1
+    [ "$(differing_pixels "$work/editor.png" "$work/earlier.png")" = 0 ] && return 0
+  done
+  return 1
+}
 rmse() { /usr/bin/compare -metric RMSE "$1" "$2" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/'; }
 
 #==============================================================================
@@ -188,18 +212,17 @@ LV2)
     echo "$id"
   }
   editor_open() {
-    serve_desktop_scale "$1" || return 1
-    session="$work/jalv-$1"
-    mkdir -p "$session"
+    serve_desktop_scale "$1" || { echo "xsettingsd did not serve the scale $1"; return 1; }
+    session=$(mktemp -d "$work/jalv-$1-XXXX")
     # jalv's dialogs open in its working folder
     (cd "$session" && exec jalv.gtk3 --jack-name "scales-$$" "$uri") >"$session/jalv.log" 2>&1 &
     HOST_PID=$!
     toplevel=""
     shown() { toplevel=$(xdotool search --onlyvisible --name '^Selvane$' 2>/dev/null | head -1); [ -n "$toplevel" ]; }
-    wait_until 60 shown || return 1
+    wait_until 60 shown || { echo "jalv's window did not show"; return 1; }
     local editor
     editor_mapped() { editor=$(innermost_window "$toplevel"); [ "$editor" != "$toplevel" ]; }
-    wait_until 30 editor_mapped || return 1
+    wait_until 30 editor_mapped || { echo "no window of the plug-in's in jalv's"; return 1; }
     # the host settles its window's size a moment after it shows
     sleep 1
     eval "$(xwininfo -id "$editor" | awk '/Absolute upper-left X:/ { print "x0=" $4 } /Absolute upper-left Y:/ { print "y0=" $4 }
@@ -234,28 +257,72 @@ LV2)
 
 Standalone)
   standalone="$1"
+  # The window's top rows are JUCE's title bar and, on a first start, its
+  # note that audio input is muted, ruled off by a dark golden line; the
+  # editor must fill the rest within the window's border (a unit of the
+  # display's scale: 2 device pixels at a window scaling factor of 2).
+  rule_row() {  # the last row of the golden rule under the note, or nothing
+    /usr/bin/import -window root "$work/screen.png" 2>/dev/null || return 1
+    /usr/bin/convert "$work/screen.png" -crop "1x$((HEIGHT / 2))+$((X + WIDTH / 2))+$Y" +repage -depth 8 txt:- |
+      awk -F'[(),]' -v y0="$Y" 'NR > 1 && $3 > 160 && $3 < 210 && $4 > 110 && $4 < 160 && $5 < 50 { row = NR - 2 } END { if (row != "") print y0 + row }'
+  }
   editor_open() {
-    serve_desktop_scale "$1" || return 1
-    session="$work/standalone-$1"
-    mkdir -p "$session"
+    serve_desktop_scale "$1" || { echo "xsettingsd did not serve the scale $1"; return 1; }
+    session=$(mktemp -d "$work/standalone-$1-XXXX")
     HOME="$session" "$standalone" >"$session/log" 2>&1 &
     HOST_PID=$!
-    local window=""
+    local rule="" border
+    window=""
     shown() { window=$(xdotool search --onlyvisible --name '^Selvane$' 2>/dev/null | head -1); [ -n "$window" ]; }
-    wait_until 60 shown || return 1
-    # The window settles its size a moment after it shows; the editor fills
-    # its bottom, within the window's 1-unit border (2 device pixels at a
-    # window scaling factor of 2, 3 at 3).
-    sleep 1
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    local border
+    wait_until 60 shown || { echo "the Standalone's window did not show"; return 1; }
     border=$(awk -v s="$1" 'BEGIN { print (s == int(s)) ? s : 1 }')
-    x0=$((X + border)); width=$((WIDTH - 2 * border))
-    read -r _ height <<<"$(expected_size "$1")"  # its height is told by where its title strip starts
-    y0=$((Y + HEIGHT - border - height))
+    # the window settles its size and place a moment after it shows
+    settled() {
+      local before
+      before=$(xdotool getwindowgeometry --shell "$window")
+      sleep 0.3
+      [ "$before" = "$(xdotool getwindowgeometry --shell "$window")" ] || return 1
+      eval "$before"
+      rule=$(rule_row)
+      [ -n "$rule" ]
+    }
+    wait_until 30 settled || { echo "the Standalone's window did not settle with its note ruled off (${WIDTH:-?}x${HEIGHT:-?}, rule ${rule:-none})"; return 1; }
+    x0=$((X + border)); width=$((WIDTH - 2 * border)); y0=$((rule + 1))
+    # from the rule down to the border, the editor
+    height=$((Y + HEIGHT - border - y0))
   }
-  editor_values() { return 1; }
-  editor_close() { kill "$HOST_PID" 2>/dev/null; wait "$HOST_PID" 2>/dev/null; HOST_PID=""; }
+  # It keeps the plug-in's state in its settings when the window is closed
+  # (openbox closes the active window on Alt+F4): JUCE's base64 of the saved
+  # document, whose elements hold the parameters by their state tags.
+  editor_values() {
+    [ -n "$HOST_PID" ] || return 1
+    xdotool windowactivate --sync "$window" key alt+F4
+    gone() { ! kill -0 "$HOST_PID" 2>/dev/null; }
+    wait_until 30 gone || return 1
+    wait "$HOST_PID" 2>/dev/null
+    HOST_PID=""
+    local line
+    while read -r line; do eval "value_$line"; done < <(python3 - "$session/.config/Selvane.settings" <<'PY'
+import re, struct, sys
+text = open(sys.argv[1]).read()
+size, encoded = re.search(r'name="filterState" val="(\d+)\.([^"]*)"', text).groups()
+alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = 0
+for i, c in enumerate(encoded):
+    bits |= alphabet.index(c) << (6 * i)
+data = (bits & ((1 << (8 * int(size))) - 1)).to_bytes(int(size), "little")
+magic, length = struct.unpack("<II", data[:8])
+assert magic == 0x21324356
+document = data[8:8 + length].decode()
+tags = { "DelayTime": "DelayTime", "DelayFeedback": "DelayFeedback", "Mode": "Mode", "Balance": "Balance", "PingPong": "PingPong",
+         "HighCut": "LowPass", "LowCut": "HighPass", "DryWet": "DryWet", "Gain": "Gain" }
+for name, tag in tags.items():
+    print("%s=%s" % (name, re.search(r"<%s>([^<]*)</%s>" % (tag, tag), document).group(1)))
+PY
+)
+    [ -n "${value_Gain:-}" ]
+  }
+  editor_close() { [ -n "$HOST_PID" ] && { kill "$HOST_PID" 2>/dev/null; wait "$HOST_PID" 2>/dev/null; }; HOST_PID=""; }
   ;;
 
 *) echo "usage: editor-at-every-scale.sh VST3|CLAP|LV2|Standalone SNAPSHOT_TOOL SHOTS_DIR ARGS..."; exit 2 ;;
@@ -263,6 +330,7 @@ esac
 
 #==============================================================================
 for scale in $scales; do
+  for n in $names; do unset "value_$n"; done
   read -r want_width want_height <<<"$(expected_size "$scale")"
   if ! editor_open "$scale"; then
     fail "the editor did not open at scale $scale"
@@ -286,58 +354,47 @@ for scale in $scales; do
       || fail "at scale $scale the screen is as near the 1x drawing enlarged ($enlarged pixels differ) as the drawing at $scale ($differing)"
   fi
 
-  # The nine gestures, each moving its own parameter: where the host answers
-  # at once, after each gesture (and no other parameter moved); jalv's saved
-  # state is read once, after the nine.
-  settings=()
+  # The nine gestures, each moving its own parameter. Where the host answers
+  # at once, it is asked after each gesture (and no other parameter may have
+  # moved); jalv and the Standalone are read once, after the nine.
+  if [ "$host_kind" = VST3 ] || [ "$host_kind" = CLAP ]; then
+    editor_values || fail "at scale $scale the host does not answer its values"
+  fi
   for entry in "${gestures[@]}"; do
     read -r name kind x y dy expected <<<"$entry"
-    settings+=("$name=$expected")
+    for n in $names; do eval "before_$n=\$(value_of $n)"; done
+    gesture "$kind" "$x" "$y" "$dy"
+    [ "$host_kind" = VST3 ] || [ "$host_kind" = CLAP ] || continue
+    moved() { editor_values && is_near "$(value_of "$name")" "$expected" "$kind"; }
+    wait_until 10 moved || fail "at scale $scale the $kind at $name's place left $name at $(value_of "$name"), not $expected"
+    for n in $names; do
+      [ "$n" = "$name" ] || [ "$(eval echo "\$before_$n")" = "$(value_of "$n")" ] \
+        || fail "at scale $scale the $kind at $name's place moved $n too ($(eval echo "\$before_$n") to $(value_of "$n"))"
+    done
   done
-  case "$host_kind" in
-  VST3|CLAP)
-    editor_values || fail "at scale $scale the host does not answer its values"
-    for entry in "${gestures[@]}"; do
-      read -r name kind x y dy expected <<<"$entry"
-      for n in $names; do eval "before_$n=\$value_$n"; done
-      gesture "$kind" "$x" "$y" "$dy"
-      moved() { editor_values && is_near "$(value_of "$name")" "$expected"; }
-      wait_until 10 moved || fail "at scale $scale the $kind at $name's place left $name at $(value_of "$name"), not $expected"
-      for n in $names; do
-        [ "$n" = "$name" ] || [ "$(eval echo "\$before_$n")" = "$(value_of "$n")" ] \
-          || fail "at scale $scale the $kind at $name's place moved $n too ($(eval echo "\$before_$n") to $(value_of "$n"))"
-      done
-    done
-    ;;
-  *)
-    for entry in "${gestures[@]}"; do
-      read -r name kind x y dy expected <<<"$entry"
-      gesture "$kind" "$x" "$y" "$dy"
-    done
-    if [ "$format" = LV2 ]; then
-      if editor_values; then
-        for entry in "${gestures[@]}"; do
-          read -r name kind x y dy expected <<<"$entry"
-          is_near "$(value_of "$name")" "$expected" || fail "at scale $scale jalv holds $name at $(value_of "$name"), not $expected"
-        done
-      else
-        fail "at scale $scale jalv did not save its state"
-      fi
-    fi
-    ;;
-  esac
-  if [ "$format" != Standalone ]; then
-    settings=()
-    for n in $names; do settings+=("$n=$(value_of "$n")"); done
-    report+="; the nine gestures moved their parameters as the host reads them"
-  else
-    report+="; the nine gestures made"
-  fi
 
-  # The screen now: the editor drawn with the values it was moved to.
+  # The screen then, and what the host holds: the Standalone is read from the
+  # state it keeps when it closes, so its screen is taken first.
   away
-  screen_settles_on "$scale" "${settings[@]}" \
-    || fail "at scale $scale after the gestures the screen is not the editor drawn with ${settings[*]} ($differing pixels differ)"
+  [ "$host_kind" = Standalone ] && grab_settled_editor && cp "$work/editor.png" "$work/moved.png"
+  settings=()
+  if editor_values; then
+    for entry in "${gestures[@]}"; do
+      read -r name kind x y dy expected <<<"$entry"
+      is_near "$(value_of "$name")" "$expected" "$kind" || fail "at scale $scale after the nine gestures the host holds $name at $(value_of "$name"), not $expected"
+    done
+    for n in $names; do settings+=("$n=$(value_of "$n")"); done
+    report+="; the nine gestures moved their parameters as the host holds them"
+  else
+    fail "at scale $scale the host's values cannot be read"
+  fi
+  if [ "$host_kind" = Standalone ]; then
+    "$snapshot" --editor "$scale" "$work/reference.png" "${settings[@]}" && cp "$work/moved.png" "$work/editor.png"
+    differing=$(differing_pixels "$work/editor.png" "$work/reference.png")
+    [ "$differing" -le $((width * height * tolerance_per_mille / 1000)) ] || false
+  else
+    screen_settles_on "$scale" "${settings[@]}"
+  fi || fail "at scale $scale after the gestures the screen is not the editor drawn with ${settings[*]} ($differing pixels differ)"
   report+="; then $differing pixels differ from the drawing with those values"
   echo "$report"
   if [ "$scale" = 1.5 ]; then
