@@ -142,11 +142,15 @@ serve_desktop_scale() {
   local scale="$1" dpi factor
   dpi=$(awk -v s="$scale" 'BEGIN { printf "%d", 96 * 1024 * s + 0.5 }')
   factor=$(awk -v s="$scale" 'BEGIN { print (s == int(s)) ? s : 1 }')
-  [ -n "${XSETTINGS_PID:-}" ] && { kill "$XSETTINGS_PID" 2>/dev/null; wait "$XSETTINGS_PID" 2>/dev/null; }
   printf 'Xft/DPI %s\nGdk/WindowScalingFactor %s\n' "$dpi" "$factor" >"$work/xsettings"
-  xsettingsd -c "$work/xsettings" >/dev/null 2>&1 &
-  XSETTINGS_PID=$!
-  pids+=($XSETTINGS_PID)
+  # a running daemon reads its settings again on SIGHUP, as a desktop changes them
+  if [ -n "${XSETTINGS_PID:-}" ] && kill -0 "$XSETTINGS_PID" 2>/dev/null; then
+    kill -HUP "$XSETTINGS_PID"
+  else
+    xsettingsd -c "$work/xsettings" >/dev/null 2>&1 &
+    XSETTINGS_PID=$!
+    pids+=($XSETTINGS_PID)
+  fi
   serving() { dump_xsettings 2>/dev/null | grep -q "Xft/DPI $dpi"; }
   wait_until 20 serving || return 1
   export GDK_SCALE="$factor"
@@ -403,6 +407,26 @@ for scale in $scales; do
   fi
   editor_close >/dev/null || fail "the editor did not close at scale $scale"
 done
+
+# The Standalone follows the desktop when its scale changes while it runs.
+if [ "$format" = Standalone ]; then
+  read -r want_width want_height <<<"$(expected_size 1.5)"
+  if editor_open 1; then
+    [ "$width" = 620 ] || fail "on a desktop at 1 the Standalone's editor is $width wide"
+    serve_desktop_scale 1.5
+    followed() {
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      [ "$WIDTH" = $((want_width + 2)) ] && x0=$((X + 1)) && width=$want_width && y0=$(($(rule_row) + 1)) && height=$((Y + HEIGHT - 1 - y0)) &&
+        [ "$height" = "$want_height" ] && screen_matches 1.5
+    }
+    away
+    wait_until 30 followed || fail "the desktop's scale went from 1 to 1.5 and the editor is ${width}x${height}, $differing pixels unlike the drawing at 1.5"
+    echo "$format, its desktop going from 1 to 1.5: ${width}x${height}, $differing pixels differ from the drawing at 1.5"
+    editor_close >/dev/null
+  else
+    fail "the editor did not open at scale 1"
+  fi
+fi
 
 # A host that gives no scale: the desktop's.
 if [ "$format" = VST3 ] || [ "$format" = CLAP ]; then
