@@ -94,15 +94,19 @@ soak: configure-tests build
 sanitize: setup
 	JOBS=$(JOBS) bash scripts/sanitizer-tests.sh address
 
+INSTRUCTION_COUNTERS = selvane-instruction-count selvane-lv2-instruction-count selvane-loop-floor
 bench: configure-tests
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target selvane-bench selvane-instruction-count
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target selvane-bench $(INSTRUCTION_COUNTERS)
 	$(BUILD_DIR)/bench/selvane-bench
 	bash scripts/bench-instructions.sh $(BUILD_DIR)
 
-# Instructions per frame of processBlock in each benchmark case, under callgrind.
+# Instructions per frame in each benchmark case, under callgrind: the LV2
+# plug-in as a host runs it, the processor in the layouts LV2 has no host
+# for, and the bare loop's floor. BASELINE=DIR adds a column for the build
+# in DIR (an earlier version's build folder).
 bench-instructions: configure-tests
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target selvane-instruction-count
-	bash scripts/bench-instructions.sh $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(INSTRUCTION_COUNTERS)
+	bash scripts/bench-instructions.sh $(BUILD_DIR) 2000 $(BASELINE)
 
 # Redraws the editor's pictures into resources/ (identical bytes unless the drawing code changed).
 artwork: configure

@@ -1,7 +1,10 @@
-// Runs one benchmark case for a fixed number of blocks, for callgrind to count
-// the instructions processBlock executes (scripts/bench-instructions.sh):
+// Runs one benchmark case on the processor directly for a fixed number of
+// blocks, for callgrind to count the instructions processBlock executes
+// (scripts/bench-instructions.sh): the layouts an LV2 host cannot ask for
+// (one input to two outputs, mono), and the stereo cases for comparison with
+// the plug-in as an LV2 host runs it (Lv2InstructionCount.cpp).
 //   selvane-instruction-count CASE BLOCKS
-// CASE: settled, gliding, mono-to-stereo, mono.
+// CASE: settled, moving, mono-to-stereo, mono.
 
 #include "BenchFixture.h"
 
@@ -21,14 +24,14 @@ int main (int argc, char* argv[])
 {
     if (argc != 3)
     {
-        std::fprintf (stderr, "usage: selvane-instruction-count settled|gliding|mono-to-stereo|mono BLOCKS\n");
+        std::fprintf (stderr, "usage: selvane-instruction-count settled|moving|mono-to-stereo|mono BLOCKS\n");
         return 2;
     }
     const char* which = argv[1];
     const int blocks = std::atoi (argv[2]);
-    const bool gliding = std::strcmp (which, "gliding") == 0;
+    const bool moving = std::strcmp (which, "moving") == 0;
     Layout layout;
-    if (std::strcmp (which, "settled") == 0 || gliding)
+    if (std::strcmp (which, "settled") == 0 || moving)
         layout = Layout::stereo;
     else if (std::strcmp (which, "mono-to-stereo") == 0)
         layout = Layout::monoToStereo;
@@ -47,9 +50,9 @@ int main (int argc, char* argv[])
 
     Fixture f (layout);
     f.settle();
-    for (int block = 1; block <= blocks; ++block)
+    for (int block = 0; block < blocks; ++block)
     {
-        if (gliding)
+        if (moving)
             f.turnTheDelayTime (block);
         f.fillInput();
         measuredProcessBlock (f);

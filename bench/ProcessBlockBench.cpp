@@ -42,7 +42,7 @@ void BM_StereoDelayGliding (benchmark::State& state)
     int block = 0;
     for (auto _ : state)
     {
-        f.turnTheDelayTime (++block);
+        f.turnTheDelayTime (block++);
         f.processOneBlock();
         benchmark::DoNotOptimize (f.buffer.getReadPointer (0));
     }

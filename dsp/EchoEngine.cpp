@@ -2,11 +2,14 @@
 
 #include "dsp/BlockSlices.h"
 #include "dsp/Crossfade.h"
+#include "dsp/EchoLoop.h"
+#include "dsp/Lanes.h"
+#include "dsp/EchoTail.h"
 #include "dsp/NoDenormals.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -22,70 +25,38 @@ constexpr auto relaxed = std::memory_order_relaxed;
 constexpr double fallbackBpm = 120.0;
 constexpr double fallbackDenominator = 4.0;
 
-float finiteOrZero (float sample) noexcept
-{
-    return std::isfinite (sample) ? sample : 0.0f;
-}
+using lanes::clipToFullScale;
+using lanes::finiteOrZero;
 
-// Full scale, and never a NaN: whatever a hostile host did upstream, what
-// leaves the plug-in is a number.
-float clipToFullScale (float sample) noexcept
-{
-    const float number = sample == sample ? sample : 0.0f;
-    return std::min (std::max (number, -1.0f), 1.0f);
-}
-
-// Four samples at a time where SSE2 is there: the same selections and
-// min/max (with the scalar code's operand order) as one sample at a time, so
-// the results are the same bits.
-#if defined(__SSE2__)
-__m128 clipLanesToFullScale (__m128 x) noexcept
-{
-    const __m128 number = _mm_and_ps (x, _mm_cmpeq_ps (x, x));
-    return _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_set1_ps (-1.0f), number));
-}
-
-// finiteOrZero on four samples.
-__m128 finiteLanesOrZero (__m128 x) noexcept
-{
-    const __m128 magnitude = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
-    return _mm_and_ps (x, _mm_cmple_ps (magnitude, _mm_set1_ps (FLT_MAX)));
-}
-#endif
-
-void clipToFullScale (float* samples, int numSamples) noexcept
+// Whether every sample is exactly zero (of either sign). Sound is usually
+// found in the first few samples; silence is read in wide strides.
+bool isSilent (const float* samples, int numSamples) noexcept
 {
     int i = 0;
 #if defined(__SSE2__)
-    for (; i + 4 <= numSamples; i += 4)
-        _mm_storeu_ps (samples + i, clipLanesToFullScale (_mm_loadu_ps (samples + i)));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= numSamples; i += 16)
+    {
+        const auto bits = [samples, i] (int k) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (samples + i + k)); };
+        const __m128i any = _mm_or_si128 (_mm_or_si128 (bits (0), bits (4)), _mm_or_si128 (bits (8), bits (12)));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_add_epi32 (any, any), zero)) != 0xffff)  // the sign shifted out
+            return false;
+    }
 #endif
     for (; i < numSamples; ++i)
-        samples[i] = clipToFullScale (samples[i]);
+        if (samples[i] != 0.0f)
+            return false;
+    return true;
 }
 
-void scrubNonFinite (float* samples, int numSamples) noexcept
+// Whether every input sample of the block is exactly zero.
+bool isSilentInput (const AudioBlock& block) noexcept
 {
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= numSamples; i += 4)
-        _mm_storeu_ps (samples + i, finiteLanesOrZero (_mm_loadu_ps (samples + i)));
-#endif
-    for (; i < numSamples; ++i)
-        samples[i] = finiteOrZero (samples[i]);
-}
-
-// The output gain at rest and the clip, in one pass.
-void scaleAndClip (float* samples, int numSamples, float gain) noexcept
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128 g = _mm_set1_ps (gain);
-    for (; i + 4 <= numSamples; i += 4)
-        _mm_storeu_ps (samples + i, clipLanesToFullScale (_mm_mul_ps (_mm_loadu_ps (samples + i), g)));
-#endif
-    for (; i < numSamples; ++i)
-        samples[i] = clipToFullScale (samples[i] * gain);
+    const int inputs = std::min (std::max (block.numInputs, 1), block.numChannels);
+    for (int channel = 0; channel < inputs; ++channel)
+        if (! isSilent (block.channel (channel), block.numSamples))
+            return false;
+    return true;
 }
 
 // The same channels, over a shorter stretch from the block's start.
@@ -95,11 +66,124 @@ AudioBlock headOf (const AudioBlock& block, int numSamples) noexcept
     head.numSamples = numSamples;
     return head;
 }
+
+//==============================================================================
+// What the engine puts around the echo's loop in the same pass (EchoLoop.h):
+// before it, the input cleaned of non-finite samples and, with two outputs,
+// split or folded by "Balance"; after it, the output gain and the clip to
+// full scale. `inputs`: 2, or 1 (heard on both sides of a stereo output).
+//
+// Balance towards one side fades the other channel out of its own side and
+// folds it into this one (the centre-unity crossfade). The output gain is
+// decided once per block: while it is moving it blends towards its target
+// sample by sample to the block's end, without landing.
+template <typename Family, int channels, int inputs>
+struct EngineEnds
+{
+    template <int frames>
+    using Frames = echo::FramesOf<Family, channels, frames>;
+    using Frame = Frames<1>;
+
+    const float* in0;
+    const float* in1;
+    float* out0;
+    float* out1;
+
+    Smoother* balance;
+    float balanceTarget;
+    bool balanceMoves;
+    Smoother* gain;
+    float gainTarget;
+    bool gainMoves;
+
+    // The balance's factors for each side, and each side's share of the other.
+    Frame sides, folds;
+    Frames<2> sides2, folds2, gains2;
+
+    EngineEnds (const float* in0In, const float* in1In, float* out0In, float* out1In, Smoother& balanceIn,
+                float balanceTargetIn, bool balanceMovesIn, Smoother& gainIn, float gainTargetIn, bool gainMovesIn) noexcept
+        : in0 (in0In), in1 (in1In), out0 (out0In), out1 (out1In), balance (&balanceIn), balanceTarget (balanceTargetIn),
+          balanceMoves (balanceMovesIn), gain (&gainIn), gainTarget (gainTargetIn), gainMoves (gainMovesIn)
+    {
+        setBalance();
+        sides2 = join (sides, sides);
+        folds2 = join (folds, folds);
+        gains2 = Frames<2>::splat (gain->current);
+    }
+
+    void setBalance() noexcept
+    {
+        const auto g = centreUnityCrossfade (balance->current);
+        sides = echo::lanesOf<Frame> (g.first, g.second);
+        folds = echo::lanesOf<Frame> (1.0f - g.second, 1.0f - g.first);
+    }
+
+    template <int frames>
+    Frames<frames> input (int i) noexcept
+    {
+        if constexpr (channels == 1)
+            return finiteOrZero (Frames<frames>::load (in0 + i));
+        else
+        {
+            Frames<frames> bySide, byFold;
+            if (balanceMoves)
+            {
+                Frame side[frames], fold[frames];
+                for (int k = 0; k < frames; ++k)
+                {
+                    balance->next (balanceTarget);
+                    setBalance();
+                    side[k] = sides;
+                    fold[k] = folds;
+                }
+                bySide = echo::perFrame<Family, channels, frames> (side[0], side[frames - 1]);
+                byFold = echo::perFrame<Family, channels, frames> (fold[0], fold[frames - 1]);
+            }
+            else if constexpr (frames == 2)
+                bySide = sides2, byFold = folds2;
+            else
+                bySide = sides, byFold = folds;
+
+            if constexpr (inputs == 1)
+                return eachTwice (finiteOrZero (Family::template Lanes<frames>::load (in0 + i))) * bySide;
+            else
+            {
+                const auto in = finiteOrZero (Frames<frames>::loadFrames (in0 + i, in1 + i));
+                return in * bySide + swapPairs (in) * byFold;
+            }
+        }
+    }
+
+    template <int frames>
+    void output (int i, Frames<frames> echo) noexcept
+    {
+        Frames<frames> gains;
+        if (gainMoves)
+        {
+            const float first = gain->blend (gainTarget);
+            const float last = frames == 2 ? gain->blend (gainTarget) : first;
+            gains = echo::perFrame<Family, channels, frames> (first, last);
+        }
+        else if constexpr (frames == 2)
+            gains = gains2;
+        else
+            gains = firstHalf (gains2);
+
+        const auto out = clipToFullScale (echo * gains);
+        if constexpr (channels == 2)
+            storeFrames (out, out0 + i, out1 + i);
+        else
+            out.store (out0 + i);
+    }
+};
 } // namespace
 
 EchoEngine::EchoEngine()
-    : balanceBufferL ((size_t) maxBlockChunk, 0.0f),
+    :
+#if ! defined(__SSE2__)
+      balanceBufferL ((size_t) maxBlockChunk, 0.0f),
       balanceBufferR ((size_t) maxBlockChunk, 0.0f),
+#endif
       bypassFadeInput ((size_t) (2 * bypassFadeSamples), 0.0f)
 {
     for (auto& channel : scopeBuffers)
@@ -202,6 +286,13 @@ float EchoEngine::getDelayTimeSeconds() const noexcept
     return fixedModeSeconds (parameterValues[kDelayTime].load (relaxed), fixedModeRanges[(size_t) mode]);
 }
 
+double EchoEngine::getTailSamples() const noexcept
+{
+    return echoTailSamples ({ delayLine.getTargetDelay(), delayLine.getFeedbackTarget(),
+                              delayLine.getLowPassCoefficientTarget(), delayLine.getHighPassCoefficientTarget(),
+                              centreUnityCrossfade (delayLine.getDryWetTarget()).second, gainTarget.load (relaxed) });
+}
+
 //==============================================================================
 void EchoEngine::followTransport (const Transport& newTransport) noexcept
 {
@@ -222,11 +313,30 @@ void EchoEngine::updateSyncDelay() noexcept
 }
 
 //==============================================================================
+// What process() runs: the loop two lanes at a time where SSE2 is there;
+// without it, the pipeline such a build has always run (X87Pipeline.cpp).
+#if defined(__SSE2__)
+using PipelineOfThisBuild = lanes::Sse2Family;
+#else
+using PipelineOfThisBuild = X87Pipeline;
+#endif
+
 void EchoEngine::process (const AudioBlock& block) noexcept
+{
+    processWith<PipelineOfThisBuild> (block);
+}
+
+void EchoEngine::processOneLane (const AudioBlock& block) noexcept
+{
+    processWith<lanes::ScalarFamily> (block);
+}
+
+template <typename Family>
+void EchoEngine::processWith (const AudioBlock& block) noexcept
 {
     if (! bypassActive)
     {
-        runEcho (block);
+        runEcho<Family> (block);
         return;
     }
 
@@ -235,7 +345,7 @@ void EchoEngine::process (const AudioBlock& block) noexcept
     bypassActive = false;
     delayLine.silence();
     const int fadeLength = keepInputForFade (block);
-    runEcho (block);
+    runEcho<Family> (block);
     fadeBetweenEchoAndInput (block, fadeLength, false);
 }
 
@@ -247,149 +357,142 @@ void EchoEngine::processBypassed (const AudioBlock& block) noexcept
 
     bypassActive = true;
     const int fadeLength = keepInputForFade (block);
-    runEcho (headOf (block, fadeLength));
+    runEcho<PipelineOfThisBuild> (headOf (block, fadeLength));
     fadeBetweenEchoAndInput (block, fadeLength, true);
 }
 
+template <typename Family>
 void EchoEngine::runEcho (const AudioBlock& block) noexcept
 {
     const ScopedNoDenormals noDenormals;
 
     if (isSynced())
         updateSyncDelay();
+    settleIfFresh (block);
 
     // Long blocks go through the whole pipeline in consecutive chunks.
-    forEachSlice (block.numSamples, maxBlockChunk, [&] (int start, int length) { processChunk (block, start, length); });
+    forEachSlice (block.numSamples, maxBlockChunk, [&] (int start, int length) { processChunk<Family> (block, start, length); });
 
     captureScope (block);
 }
 
+// A fresh start is a settled start. Until the first sound has been heard,
+// every smoothed value stands on its target: the first sound meets an
+// instance that has long been running with these settings, where the
+// delay line's construction values would have made an offline render or a
+// just-opened session glide audibly for seconds. Silence before it changes
+// nothing (nothing has entered the loop, and silence stays silence), so a
+// host that runs a block or two of it first, as Ardour does to read an LV2
+// plug-in's latency before restoring its state, still gets a fresh start.
+// From the first sound on, the glide and the smoothing law take every change.
+void EchoEngine::settleIfFresh (const AudioBlock& block) noexcept
+{
+    if (! freshStart)
+        return;
+
+    delayLine.settleOnTargets();
+    balance.landOn (balanceTarget.load (relaxed));
+    gain.landOn (gainTarget.load (relaxed));
+    freshStart = isSilentInput (block);
+}
+
+// The output gain's rule, decided once per block: it moves while it is more
+// than a millionth from its target and a step of the law still changes it.
+// A gain the law can no longer move (it stops short of its target) is at
+// rest where it stopped; one within the millionth lands on its target.
+bool EchoEngine::isGainMoving (float target) const noexcept
+{
+    return gain.isMoving (target) && smoothingBlend (gain.current, target) != gain.current;
+}
+
+// The echo's loop with the input's cleaning and balance before it and the
+// output gain and clip after it, in one pass. Channels past the echo's (a
+// host may pass more than the layout has) are cleaned, scaled and clipped on
+// their own. Once the echo has died away, a silent input costs next to
+// nothing (passSilence).
+template <typename Family>
 void EchoEngine::processChunk (const AudioBlock& block, int start, int numSamples) noexcept
 {
-    // A NaN or infinity from the host would live on in the delay memory for
-    // ever; it enters as silence instead. With a stereo output the balance
-    // cleans what it reads, and the echo overwrites both channels.
-    for (int channel = block.numOutputs >= 2 ? 2 : 0; channel < block.numChannels; ++channel)
-        scrubNonFinite (block.channel (channel) + start, numSamples);
+    const int channels = std::min (block.numOutputs, 2);
+    const bool twoInputs = channels == 2 && block.numInputs >= 2;
 
-    if (block.numOutputs == 1)
+    Stages stages;
+    stages.balanceTarget = balanceTarget.load (relaxed);
+    stages.gainTarget = gainTarget.load (relaxed);
+    stages.balanceMoves = channels == 2 && ! balance.isAtRest (stages.balanceTarget);
+    stages.gainMoves = isGainMoving (stages.gainTarget);
+    if (! gain.isMoving (stages.gainTarget))
+        gain.landOn (stages.gainTarget);
+    const Smoother gainAtStart = gain;
+
+    lastMotion = {};
+    passedSilence = false;
+    if (channels > 0)
     {
-        float* mono = block.channel (0) + start;
-        delayLine.processMono (mono, mono, numSamples);
-    }
-    else if (block.numOutputs >= 2)
-    {
-        const float* in0 = block.channel (0) + start;
-        const float* in1 = block.numInputs >= 2 ? block.channel (1) + start : nullptr;
-        balanceInput (in0, in1, numSamples);
-        delayLine.processStereo (balanceBufferL.data(), balanceBufferR.data(),
-                                 block.channel (0) + start, block.channel (1) + start, numSamples);
-    }
-
-    applyOutputGainAndClip (block, start, numSamples);
-}
-
-// Splits or folds the input according to "Balance": towards one side the
-// other channel is faded out of its own side and folded into this one.
-namespace
-{
-struct BalanceGains
-{
-    float left, right;
-};
-
-BalanceGains balanceGainsFor (float b) noexcept
-{
-    const auto gains = centreUnityCrossfade (b);
-    return { gains.first, gains.second };
-}
-
-// The input is cleaned of non-finite samples as it is read.
-template <bool smooth>
-void balanceLoop (Smoother& balance, float target, const float* in0, const float* in1, float* outL, float* outR,
-                  int numSamples) noexcept
-{
-    auto g = balanceGainsFor (balance.current);
-    int i = 0;
-#if defined(__SSE2__)
-    if constexpr (! smooth)
-    {
-        const __m128 left = _mm_set1_ps (g.left), right = _mm_set1_ps (g.right);
-        const __m128 leftOut = _mm_set1_ps (1.0f - g.left), rightOut = _mm_set1_ps (1.0f - g.right);
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            const __m128 a = finiteLanesOrZero (_mm_loadu_ps (in0 + i));
-            if (in1 == nullptr)
-            {
-                _mm_storeu_ps (outL + i, _mm_mul_ps (a, left));
-                _mm_storeu_ps (outR + i, _mm_mul_ps (a, right));
-            }
-            else
-            {
-                const __m128 b = finiteLanesOrZero (_mm_loadu_ps (in1 + i));
-                _mm_storeu_ps (outL + i, _mm_add_ps (_mm_mul_ps (a, left), _mm_mul_ps (rightOut, b)));
-                _mm_storeu_ps (outR + i, _mm_add_ps (_mm_mul_ps (leftOut, a), _mm_mul_ps (right, b)));
-            }
-        }
-    }
-#endif
-    for (; i < numSamples; ++i)
-    {
-        if constexpr (smooth)
-            g = balanceGainsFor (balance.next (target));
-
-        const float a = finiteOrZero (in0[i]);
-        if (in1 == nullptr)
-        {
-            outL[i] = a * g.left;
-            outR[i] = a * g.right;
-        }
+        const bool silentInput = isSilent (block.channel (0) + start, numSamples)
+                              && (! twoInputs || isSilent (block.channel (1) + start, numSamples));
+        if (silentInput && silenceShortcut && ! stages.gainMoves && ! stages.balanceMoves && delayLine.hasDiedAway (channels))
+            passSilence (block, start, numSamples, channels);
+        else if (channels == 1)
+            runEchoPass<Family, 1, 1> (block, start, numSamples, stages, silentInput);
+        else if (twoInputs)
+            runEchoPass<Family, 2, 2> (block, start, numSamples, stages, silentInput);
         else
-        {
-            const float b = finiteOrZero (in1[i]);
-            outL[i] = a * g.left + (1.0f - g.right) * b;
-            outR[i] = (1.0f - g.left) * a + g.right * b;
-        }
+            runEchoPass<Family, 2, 1> (block, start, numSamples, stages, silentInput);
     }
-}
-} // namespace
 
-void EchoEngine::balanceInput (const float* in0, const float* in1, int numSamples) noexcept
-{
-    const float target = balanceTarget.load (relaxed);
-    if (balance.isAtRest (target))
-        balanceLoop<false> (balance, target, in0, in1, balanceBufferL.data(), balanceBufferR.data(), numSamples);
-    else
-        balanceLoop<true> (balance, target, in0, in1, balanceBufferL.data(), balanceBufferR.data(), numSamples);
+    cleanAndScaleOtherChannels (block, start, numSamples, channels, gainAtStart, stages);
 }
 
-// The output gain follows the smoothing law but is decided once per block:
-// while it is moving, it keeps moving to the block's end without landing.
-// Then every sample is clipped to full scale.
-void EchoEngine::applyOutputGainAndClip (const AudioBlock& block, int start, int numSamples) noexcept
+template <typename Family, int channels, int inputs>
+void EchoEngine::runEchoPass (const AudioBlock& block, int start, int numSamples, const Stages& stages,
+                              bool inputIsSilent) noexcept
 {
-    const float target = gainTarget.load (relaxed);
+    float* out0 = block.channel (0) + start;
+    float* out1 = channels == 2 ? block.channel (1) + start : nullptr;
+    EngineEnds<Family, channels, inputs> ends (out0, inputs == 2 ? out1 : nullptr, out0, out1, balance, stages.balanceTarget,
+                                               stages.balanceMoves, gain, stages.gainTarget, stages.gainMoves);
+    delayLine.process<Family, channels> (ends, numSamples, inputIsSilent);
+    lastMotion = { delayLine.getLastMotion(), stages.balanceMoves, stages.gainMoves };
+}
 
-    if (gain.isMoving (target))
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float g = gain.blend (target);
-            for (int channel = 0; channel < block.numChannels; ++channel)
-                block.channel (channel)[start + i] *= g;
-        }
-        for (int channel = 0; channel < block.numChannels; ++channel)
-            clipToFullScale (block.channel (channel) + start, numSamples);
+// What the loop gives a silent input once the echo has died away: +0 on
+// every output (a silent input mixed with a zero echo, scaled and clipped),
+// and its memory written with zeros.
+void EchoEngine::passSilence (const AudioBlock& block, int start, int numSamples, int channels) noexcept
+{
+    for (int channel = 0; channel < channels; ++channel)
+        std::fill (block.channel (channel) + start, block.channel (channel) + start + numSamples, 0.0f);
+    delayLine.passSilence (channels, numSamples);
+    passedSilence = true;
+}
+
+// Channels the echo does not write: cleaned of non-finite samples, then
+// through the same output gain (the same steps, when it moves) and the clip.
+void EchoEngine::cleanAndScaleOtherChannels (const AudioBlock& block, int start, int numSamples, int fromChannel,
+                                             Smoother gainSteps, const Stages& stages) noexcept
+{
+    if (fromChannel >= block.numChannels)
         return;
-    }
 
-    gain.landOn (target);
-    for (int channel = 0; channel < block.numChannels; ++channel)
-        scaleAndClip (block.channel (channel) + start, numSamples, target);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = stages.gainMoves ? gainSteps.blend (stages.gainTarget) : gainSteps.current;
+        for (int channel = fromChannel; channel < block.numChannels; ++channel)
+        {
+            float& sample = block.channel (channel)[start + i];
+            sample = clipToFullScale (finiteOrZero (sample) * g);
+        }
+    }
+    if (fromChannel == 0)
+        gain = gainSteps;  // no echo pass stepped it
 }
 
 void EchoEngine::captureScope (const AudioBlock& block) noexcept
 {
+    if (! scopeShown.load (relaxed))
+        return;
+
     const int count = std::min (block.numSamples, scopeLength);
     scopeNumSamples.store (count, relaxed);
 

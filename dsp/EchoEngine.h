@@ -11,6 +11,9 @@
 
 namespace selvane
 {
+// The pipeline of a build without SSE2 (X87Pipeline.cpp).
+struct X87Pipeline;
+
 // What a block's audio is: the host's channel pointers, processed in place.
 // The first numInputs channels hold the input; the first numOutputs receive
 // the output; any other channel is left as the pipeline leaves it.
@@ -71,6 +74,9 @@ public:
     // Audio thread. The transport is the one the next block follows in sync mode.
     void followTransport (const Transport& transport) noexcept;
     void process (const AudioBlock& block) noexcept;
+    // The same pipeline one lane at a time: the reference process() matches
+    // bit for bit where it runs two lanes at a time.
+    void processOneLane (const AudioBlock& block) noexcept;
     // A host's bypass: the input passes unchanged (a mono input is heard on
     // both sides). On the first bypassed block the echo's output fades into
     // the input; on the first block back the input fades into a silent echo.
@@ -82,6 +88,30 @@ public:
     float getGainTarget() const noexcept { return gainTarget.load (std::memory_order_relaxed); }
     float getGainCurrent() const noexcept { return gain.current; }
     float getBalanceTarget() const noexcept { return balanceTarget.load (std::memory_order_relaxed); }
+    float getBalanceCurrent() const noexcept { return balance.current; }
+
+    // What the last block moved sample by sample: the loop's values, the
+    // balance and the output gain. A value that a step of its law no longer
+    // changes is at rest, wherever it stopped.
+    struct Motion
+    {
+        EchoDelayLine::Motion echo;
+        bool balance = false, gain = false;
+
+        bool any() const noexcept { return echo.any() || balance || gain; }
+    };
+    Motion getLastMotion() const noexcept { return lastMotion; }
+
+    // Once the echo has died away, a silent input block skips the loop and
+    // gives the zeros it would have given. Tests turn the shortcut off to
+    // hold it to the full path; the read-out says whether the last block took it.
+    void setSilenceShortcut (bool enabled) noexcept { silenceShortcut = enabled; }
+    bool lastBlockPassedSilence() const noexcept { return passedSilence; }
+
+    // How long the echo of what was played can still be heard, in samples, as
+    // the parameters are set (EchoTail.h): infinite while the loop sustains
+    // itself. Any thread.
+    double getTailSamples() const noexcept;
 
     // The mode and the range in force, and the sync note, shared with the
     // editor (which reads them) and the options of sync mode.
@@ -90,9 +120,11 @@ public:
     std::atomic<float> modeMaxSeconds { fixedModeRanges[modeMedium].maxSeconds };
     std::atomic<int> syncNoteIndex { 0 };
 
-    // The start of the last block's output, for the oscilloscope.
+    // The start of the last block's output, for the oscilloscope, kept only
+    // while an editor shows it: the editor raises scopeShown while it exists.
     std::array<std::array<std::atomic<float>, scopeLength>, 2> scopeBuffers;
     std::atomic<int> scopeNumSamples { scopeLength };
+    std::atomic<bool> scopeShown { false };
 
 private:
     void applyParameter (int index, float x) noexcept;
@@ -100,10 +132,25 @@ private:
     void applyMode (float x) noexcept;
     void updateSyncDelay() noexcept;
 
+    template <typename Family>
+    void processWith (const AudioBlock& block) noexcept;
+    template <typename Family>
     void runEcho (const AudioBlock& block) noexcept;
+    void settleIfFresh (const AudioBlock& block) noexcept;
+    template <typename Family>
     void processChunk (const AudioBlock& block, int start, int numSamples) noexcept;
-    void balanceInput (const float* in0, const float* in1, int numSamples) noexcept;
-    void applyOutputGainAndClip (const AudioBlock& block, int start, int numSamples) noexcept;
+    // The balance and the output gain as one block has them.
+    struct Stages
+    {
+        float balanceTarget, gainTarget;
+        bool balanceMoves, gainMoves;
+    };
+    template <typename Family, int channels, int inputs>
+    void runEchoPass (const AudioBlock& block, int start, int numSamples, const Stages&, bool inputIsSilent) noexcept;
+    void passSilence (const AudioBlock& block, int start, int numSamples, int channels) noexcept;
+    void cleanAndScaleOtherChannels (const AudioBlock& block, int start, int numSamples, int fromChannel,
+                                     Smoother gainSteps, const Stages&) noexcept;
+    bool isGainMoving (float target) const noexcept;
     void captureScope (const AudioBlock& block) noexcept;
 
     void passInputThrough (const AudioBlock& block) const noexcept;
@@ -120,8 +167,18 @@ private:
     Smoother balance { 0.5f };
     Smoother gain { 1.0f };
     Transport transport;
+#if ! defined(__SSE2__)
+    std::vector<float> balanceBufferL, balanceBufferR;  // the balance's output, in X87Pipeline
+#endif
+    bool freshStart = true;  // nothing but silence heard since construction
     bool bypassActive = false;
-    std::vector<float> balanceBufferL, balanceBufferR;
+    bool silenceShortcut = true, passedSilence = false;
+    Motion lastMotion;
     std::vector<float> bypassFadeInput;  // the input of a crossfade, both channels
 };
+
+#if ! defined(__SSE2__)
+template <>
+void EchoEngine::processChunk<X87Pipeline> (const AudioBlock& block, int start, int numSamples) noexcept;
+#endif
 } // namespace selvane

@@ -5,7 +5,6 @@
 #include "PluginIdentity.h"
 
 #include <cmath>
-#include <limits>
 
 using namespace selvane;
 
@@ -13,8 +12,6 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 } // namespace
-
-VelmorAudioProcessor::VstInstanceCreatedHook VelmorAudioProcessor::vstInstanceCreated = nullptr;
 
 //==============================================================================
 // What hosts see of one parameter: a thin view onto the processor's own model.
@@ -97,13 +94,9 @@ bool VelmorAudioProcessor::isInputChannelStereoPair (int) const { return true; }
 bool VelmorAudioProcessor::isOutputChannelStereoPair (int) const { return true; }
 bool VelmorAudioProcessor::silenceInProducesSilenceOut() const { return false; }
 // No tail is declared, as VST 2.x hosts have always been told (0 means
-// "unknown" there). A VST3 host takes 0 as "no tail" and may stop calling us
-// once the input is silent, cutting off echoes that can ring for ever at a
-// loop gain up to 1.1: VST3 hosts are told the tail is infinite.
-double VelmorAudioProcessor::getTailLengthSeconds() const
-{
-    return wrapperType == wrapperType_VST3 ? std::numeric_limits<double>::infinity() : 0.0;
-}
+// "unknown" there). The VST3 and CLAP clients tell their hosts the echo's own
+// tail (getEchoTailSamples).
+double VelmorAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VelmorAudioProcessor::acceptsMidi() const { return true; }
 bool VelmorAudioProcessor::producesMidi() const { return false; }
 
@@ -178,18 +171,6 @@ void VelmorAudioProcessor::unlearnAll()
 {
     for (auto& entry : settings.midiMap)
         entry.store (-1, relaxed);
-}
-
-//==============================================================================
-juce::pointer_sized_int VelmorAudioProcessor::handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int, void*, float)
-{
-    return 0;
-}
-
-void VelmorAudioProcessor::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&&)
-{
-    if (vstInstanceCreated != nullptr)
-        vstInstanceCreated (*this);
 }
 
 //==============================================================================

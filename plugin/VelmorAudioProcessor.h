@@ -16,16 +16,10 @@
 //
 // Every member that another thread reads or writes is a relaxed atomic; the
 // audio path takes no lock and never allocates.
-class VelmorAudioProcessor : public juce::AudioProcessor,
-                             public juce::VSTCallbackHandler  // the VST 2.x adapter finds it by dynamic_cast
+class VelmorAudioProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr int scopeLength = selvane::EchoEngine::scopeLength;
-
-    // Set by the VST 2.x client when it is linked in: called once for each new
-    // instance, after the framework's VST adapter has been built around it.
-    using VstInstanceCreatedHook = void (*) (juce::AudioProcessor&);
-    static VstInstanceCreatedHook vstInstanceCreated;
 
     VelmorAudioProcessor();
     ~VelmorAudioProcessor() override;
@@ -61,6 +55,12 @@ public:
     float getParameterDefaultValue (int index) override;
     void setParameter (int index, float newValue) override;
 
+    // A host's own change (automation, a control port, a parameter event):
+    // applied without telling the host back, while what the processor
+    // announces in response (a "Mode" change re-sends "DelayTime") reaches
+    // it. Every format's client applies host changes through this.
+    void setParameterFromHost (int index, float newValue) { setParameter (index, newValue); }
+
     // Changes that start inside the plug-in (editor, MIDI, a mode change
     // re-applying the delay time) go through these, so the host records them.
     void setParameterNotifyingHost (int index, float newValue);
@@ -90,6 +90,11 @@ public:
     float getGainCurrent() const noexcept { return engine.getGainCurrent(); }
     float getBalanceTarget() const noexcept { return engine.getBalanceTarget(); }
 
+    // How long the echo can still be heard once the input stops, in samples at
+    // the current rate (infinite while the loop sustains itself): what the VST3
+    // and CLAP clients tell their hosts. Any thread.
+    double getEchoTailSamples() const noexcept { return engine.getTailSamples(); }
+
 private:
     selvane::EchoEngine engine;
 
@@ -106,6 +111,7 @@ public:
     std::atomic<bool> editorNeedsRefresh { true };
     std::array<std::array<std::atomic<float>, scopeLength>, 2>& scopeBuffers = engine.scopeBuffers;
     std::atomic<int>& scopeNumSamples = engine.scopeNumSamples;
+    std::atomic<bool>& scopeShown = engine.scopeShown;  // raised by the editor while it exists
 
     // What the processor keeps besides the nine parameters, saved with them.
     struct Settings
@@ -118,10 +124,6 @@ public:
 
 private:
     class Parameter;
-
-    // VST 2.x adapter hooks.
-    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int, void*, float) override;
-    void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&&) override;
 
     void handleMidiControllers (const juce::MidiBuffer& midiMessages);
     void handleControlChange (int channel, int controller, int value);

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""The manual's pictures, drawn from what the plug-in does: each plot runs
+"""The manual's pictures, drawn from what the plug-in does: the plots run
 test signals through selvane-render (the real processor, as a host runs it)
-and analyses its output with numpy; matplotlib draws them as SVG files with
-fixed ids and no date, so the same renderer draws the same bytes.
+and analyse its output with numpy, except the pitch bend, which follows the
+delay's glide law; matplotlib draws them as SVG files with fixed ids and no
+date, so the same renderer draws the same bytes.
   manual-pictures.py SELVANE_RENDER OUTPUT_DIR"""
 import os
 import struct
@@ -18,6 +19,7 @@ import numpy as np  # noqa: E402
 from matplotlib.patches import Circle, FancyArrowPatch, FancyBboxPatch  # noqa: E402
 
 RATE = 48000
+GLIDE_KEEP = 0.99998  # what the delay keeps of its distance to a new length, per sample
 CRIMSON = "#e20036"
 SLATE = "#2f4f6f"
 GREY = "#8a8f98"
@@ -68,7 +70,7 @@ class Renderer:
     def __init__(self, program, work):
         self.program, self.work, self.count = program, work, 0
 
-    def __call__(self, channels, settings, tail, preroll=True):
+    def __call__(self, channels, settings, tail):
         """Runs the channels through the echo with the given --set values; returns the output."""
         self.count += 1
         source = os.path.join(self.work, "in%d.wav" % self.count)
@@ -77,8 +79,6 @@ class Renderer:
         command = [self.program, "--tail", str(tail), "--bits", "32f"]
         for setting in settings:
             command += ["--set", setting]
-        if not preroll:
-            command.append("--no-preroll")
         # (its notes on stderr, about tails cut while they sound, are expected here)
         done = subprocess.run(command + [source, target], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         if done.returncode != 0:
@@ -175,24 +175,20 @@ def loop_filters(render, directory):
     save(figure, directory, "loop-filters.svg")
 
 
-def pitch_bend(render, directory):
-    seconds, tone = 6.0, 1000.0
-    t = np.arange(int(seconds * RATE)) / RATE
-    sine = (0.5 * np.sin(2 * np.pi * tone * t)).astype(np.float32)
-    out = render([sine, sine], ["Mode=medium", "DelayTime=1s", "DelayFeedback=5%", "DryWet=100%", "Gain=+10dB"],
-                 tail=0.01, preroll=False)[0][:len(t)].astype(np.float64)
-    # the frequency heard: one over the time between upward zero crossings
-    # (placed between samples by linear interpolation), averaged over 25 ms
-    rising = np.flatnonzero((out[:-1] < 0) & (out[1:] >= 0))
-    crossings = rising + out[rising] / (out[rising] - out[rising + 1])
-    middles, periods = (crossings[1:] + crossings[:-1]) / 2, np.diff(crossings)
+def pitch_bend(directory):
+    """The glide's own law, sample by sample: a render starts settled on its
+    settings, so the renderer cannot show the time being turned while a tone plays."""
+    seconds, tone, turned = 6.0, 1000.0, 0.5
+    start, target = 0.1 * RATE, 1.0 * RATE  # the time turned from 100 ms to 1 s
+    n = np.arange(int(seconds * RATE))
+    since = np.maximum(n - int(turned * RATE), 0)
+    delay = np.where(n < int(turned * RATE), start, target + (start - target) * GLIDE_KEEP ** since)
+    # the echo heard now was written `delay` samples ago: while the delay grows
+    # by g samples a sample, the echo's pitch is (1 - g) times the tone's
+    growth = np.diff(delay, prepend=start)
     window = RATE // 40
-    bins = (middles // window).astype(int)
-    sums = np.bincount(bins, weights=RATE / periods)
-    counts = np.bincount(bins)
-    heard = counts > 0
-    frequency = sums[heard] / counts[heard]
-    times = (np.flatnonzero(heard) + 0.5) * window / RATE
+    frequency = tone * (1.0 - growth).reshape(-1, window).mean(axis=1)
+    times = (np.arange(len(frequency)) + 0.5) * window / RATE
     figure, axes = plt.subplots(figsize=(7.2, 2.8))
     axes.axhline(tone, color=GREY, linewidth=0.8, linestyle="--")
     axes.text(5.95, tone + 25, "the input, 1 kHz", ha="right", va="bottom", color=GREY, fontsize=8)
@@ -201,7 +197,7 @@ def pitch_bend(render, directory):
     axes.set_ylim(0, 1150)
     axes.set_xlabel("time (s)")
     axes.set_ylabel("pitch of the echo (Hz)")
-    axes.set_title("The delay glides from its shortest to 1 s: while it grows, the echo sings lower", loc="left")
+    axes.set_title("Time turned from 100 ms to 1 s: while the delay grows, the echo sings lower", loc="left")
     figure.tight_layout()
     save(figure, directory, "pitch-bend.svg")
 
@@ -306,7 +302,7 @@ def main():
         signal_flow(directory)
         echo_train(render, directory)
         loop_filters(render, directory)
-        pitch_bend(render, directory)
+        pitch_bend(directory)
         ping_pong(render, directory)
     print("manual-pictures: signal-flow, echo-train, loop-filters, pitch-bend, ping-pong in %s" % directory)
 

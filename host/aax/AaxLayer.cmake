@@ -3,5 +3,6 @@
 add_library(selvane_aax STATIC
     ${CMAKE_CURRENT_LIST_DIR}/AaxDescription.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AaxEffect.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/AcfExports.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/AcfExports.cpp
+    ${PROJECT_SOURCE_DIR}/plugin/PluginEntry.cpp)
 selvane_use_plugin_code(selvane_aax)

@@ -424,6 +424,12 @@ struct clap_plugin_tail_t
     uint32_t (CLAP_ABI* get) (const clap_plugin_t* plugin);
 };
 
+// Called on the audio thread when the tail has changed.
+struct clap_host_tail_t
+{
+    void (CLAP_ABI* changed) (const clap_host_t* host);
+};
+
 enum : int32_t
 {
     CLAP_RENDER_REALTIME = 0,
@@ -599,6 +605,8 @@ SELVANE_CLAP_LAYOUT (clap_window_t, 16, 8);
 SELVANE_CLAP_LAYOUT (clap_gui_resize_hints_t, 12, 12);
 SELVANE_CLAP_LAYOUT (clap_istream_t, 16, 8);
 SELVANE_CLAP_LAYOUT (clap_input_events_t, 24, 12);
+SELVANE_CLAP_LAYOUT (clap_plugin_tail_t, 8, 4);
+SELVANE_CLAP_LAYOUT (clap_host_tail_t, 8, 4);
 
 #undef SELVANE_CLAP_LAYOUT
 #undef SELVANE_CLAP_OFFSET

@@ -16,6 +16,8 @@
 //  - Blocks longer than the size the host announced are handed to JUCE's
 //    adapter in pieces: its scratch buffers hold only the announced size, and
 //    it writes past them when a host sends more.
+//  - A sample rate the host sets while the effect is switched on reaches the
+//    processor at once; the adapter kept it for the next switch-on.
 //
 // This file takes the place of the framework's own VST 2.x translation unit
 // (see CMakeLists.txt), so it can reach the adapter's AEffect record.
@@ -206,9 +208,29 @@ Vst2::t_fstPtrInt pinProperties (Vst2::AEffect* effect, int opcode, int index, V
     return 1;
 }
 
+// Audacity 3.2 switches an effect on at 44.1 kHz when it makes it, and sets
+// the track's rate for each render without switching it off and on again:
+// the adapter kept that rate for a next switch-on, so the echo ran at
+// 44.1 kHz's lengths on a 48 kHz track (91.9 ms for 100). A processor that
+// has been prepared follows a new rate at once (its preparation only sets
+// the rate, safely beside the audio thread).
+Vst2::t_fstPtrInt sampleRateChange (Vst2::AEffect* effect, int index, Vst2::t_fstPtrInt value, void* ptr, float rate)
+{
+    const auto answer = frameworkDispatcher (effect, Vst2::effSetSampleRate, index, value, ptr, rate);
+    auto* processor = processorOf (effect);
+    if (processor != nullptr && processor->getSampleRate() > 0.0 && rate > 0.0f && (double) rate != processor->getSampleRate())
+    {
+        processor->setRateAndBufferSizeDetails (rate, processor->getBlockSize());
+        processor->prepareToPlay (rate, processor->getBlockSize());
+    }
+    return answer;
+}
+
 Vst2::t_fstPtrInt selvaneDispatcher (Vst2::AEffect* effect, int opcode, int index, Vst2::t_fstPtrInt value, void* ptr,
                                      float opt)
 {
+    if (opcode == Vst2::effSetSampleRate)
+        return sampleRateChange (effect, index, value, ptr, opt);
     if ((opcode == Vst2::effGetInputProperties || opcode == Vst2::effGetOutputProperties) && ptr != nullptr)
         return pinProperties (effect, opcode, index, value, ptr, opt);
     if (opcode == Vst2::effGetVendorVersion)
@@ -228,17 +250,12 @@ Vst2::t_fstPtrInt selvaneDispatcher (Vst2::AEffect* effect, int opcode, int inde
 // it, and whatever the processor announces from inside reaches the host.
 void selvaneSetParameter (Vst2::AEffect* effect, int index, float value)
 {
-    auto* processor = processorOf (effect);
-    if (processor == nullptr)
+    auto* processor = static_cast<VelmorAudioProcessor*> (processorOf (effect));
+    if (processor == nullptr || ! selvane::isParameterIndex (index))
         return;
 
-    const auto& parameters = processor->getParameters();
-    if (! juce::isPositiveAndBelow (index, parameters.size()))
-        return;
-
-    auto* parameter = parameters[index];
-    if (parameter->getValue() != value)
-        parameter->setValue (value);
+    if (processor->getParameter (index) != value)
+        processor->setParameterFromHost (index, value);
 }
 
 // The adapter registers itself as its processor's play head: that is how an
@@ -256,8 +273,24 @@ void adoptSelvaneAnswers (juce::AudioProcessor& processor)
     }
 }
 
-const bool hookInstalled = [] {
-    VelmorAudioProcessor::vstInstanceCreated = adoptSelvaneAnswers;
-    return true;
-}();
+// The processor of a VST 2.x instance: the adapter tells it, through the
+// framework's VST 2.x callback interface, once the effect record is built
+// around it, and Selvane's answers take their place in the record.
+class Vst2Processor final : public VelmorAudioProcessor,
+                            public juce::VSTCallbackHandler
+{
+public:
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int, void*, float) override
+    {
+        return 0;
+    }
+
+    void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&&) override { adoptSelvaneAnswers (*this); }
+};
 } // namespace
+
+// The framework's plug-in entry point in this binary.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new Vst2Processor();
+}

@@ -6,7 +6,9 @@
 // events inside a block giving what the same changes give made between
 // blocks; foreign and unknown events ignored; changes made inside the plug-in
 // reported to the host; the state saved, restored and saved again byte for
-// byte, empty and random states refused; absent and nonsense transports;
+// byte, empty and random states refused; a fresh instance's first echo where
+// its settings put it; the tail, its changes told, and a render stopped there
+// losing nothing above -90 dBFS; absent and nonsense transports;
 // random rates and block sizes, in place and apart; no heap use while
 // processing (Linux); two instances, one closed while the other processes;
 // and with --editor, the editor in a window of ours, read back from the screen.
@@ -122,6 +124,7 @@ struct Host
             if (std::strcmp (id, CLAP_EXT_PARAMS) == 0) return &self.params;
             if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0) return self.offersTimers ? &self.timers : nullptr;
             if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return self.offersTimers ? &self.fds : nullptr;
+            if (std::strcmp (id, CLAP_EXT_TAIL) == 0) return &self.tail;
             return nullptr;
         };
         clap.request_restart = [] (const clap_host_t*) {};
@@ -144,6 +147,7 @@ struct Host
         fds.register_fd = [] (const clap_host_t* h, int fd, uint32_t) { return static_cast<Host*> (h->host_data)->fdSet.insert (fd).second; };
         fds.modify_fd = [] (const clap_host_t* h, int fd, uint32_t) { return static_cast<Host*> (h->host_data)->fdSet.count (fd) == 1; };
         fds.unregister_fd = [] (const clap_host_t* h, int fd) { return static_cast<Host*> (h->host_data)->fdSet.erase (fd) == 1; };
+        tail.changed = [] (const clap_host_t* h) { ++static_cast<Host*> (h->host_data)->tailChanges; };
     }
 
     const bool offersTimers;
@@ -151,7 +155,9 @@ struct Host
     clap_host_params_t params {};
     clap_host_timer_support_t timers {};
     clap_host_posix_fd_support_t fds {};
+    clap_host_tail_t tail {};
     std::atomic<int> flushRequests { 0 };
+    std::atomic<int> tailChanges { 0 };
     int rescans = 0;
     clap_id nextTimer = 1;
     std::map<clap_id, uint32_t> timerPeriods;
@@ -558,7 +564,11 @@ void checkPortsAndParameters (Module& module)
                && ! instance.params->value_to_text (p, 99, 0.5, text, sizeof (text)),
            "no parameter 9");
     check (instance.latency->get (p) == 0, "latency 0");
-    check (instance.tail->get (p) >= (uint32_t) INT32_MAX, "tail infinite (the loop may ring for ever)");
+    const auto tail = instance.tail->get (p);
+    check (tail > 4410 && tail < 10 * 44100, "a tail at the defaults: " + std::to_string (tail) + " samples");
+    instance.set (portable::feedback, 1.0);
+    check (instance.tail->get (p) >= (uint32_t) INT32_MAX, "an infinite tail at a loop gain of 1.1");
+    instance.set (portable::feedback, 0.5);
     check (instance.render->set (p, CLAP_RENDER_OFFLINE) && instance.render->set (p, CLAP_RENDER_REALTIME), "offline and realtime rendering");
 }
 
@@ -569,16 +579,103 @@ void checkEchoAndFixedRun (Module& module, const char* recordedHash)
     instance.activate (portable::sampleRate, portable::blockSize);
     for (const auto& [index, v] : portable::shortHalfTravel)
         instance.set ((clap_id) index, v);
-    instance.processSilence (portable::blocksToSettle);
-    const auto echo = instance.impulseEcho();
-    check (portable::echoesAsExpected (echo), "the impulse echoes at sample " + std::to_string (echo.first) + " at "
-                                                  + std::to_string (echo.second) + " (every format: 2520, 0.509)");
+    const auto echo = instance.impulseEcho();  // the first block of a fresh instance
+    check (portable::echoesAsExpected (echo), "a fresh instance's first block: the impulse echoes at sample "
+                                                  + std::to_string (echo.first) + " at " + std::to_string (echo.second)
+                                                  + " (every format: 2520, 0.509)");
 
     Instance fixed (module, host);
     fixed.activate (portable::sampleRate, portable::blockSize);
     const auto run = portable::runFixed ([&] (int index, float v) { fixed.set ((clap_id) index, v); },
                                          [&] (std::vector<float>& left, std::vector<float>& right) { fixed.process (left, right); });
     portable::checkRecordedHash (run, recordedHash);
+}
+
+// A fresh instance, as an offline render or a just-opened project runs: the
+// first echo of a click at 0.5 s comes where the settings put it, to the
+// sample, whether they came as events in the first process call or as a
+// state loaded before it.
+void checkFreshStart (Module& module)
+{
+    constexpr int clickAt = 24000, block = 512, length = 80 * block;  // the click and 16960 samples after it
+    const auto firstEcho = [&] (Instance& instance, InputEvents* firstEvents) {
+        std::vector<float> all ((size_t) length);
+        for (int start = 0; start < length; start += block)
+        {
+            std::vector<float> left ((size_t) block), right ((size_t) block);
+            if (start <= clickAt && clickAt < start + block)
+                left[(size_t) (clickAt - start)] = right[(size_t) (clickAt - start)] = 0.8f;
+            instance.process (left, right, start == 0 ? firstEvents : nullptr);
+            std::copy (left.begin(), left.end(), all.begin() + start);
+        }
+        for (int i = clickAt + 1; i < length; ++i)
+            if (std::abs (all[(size_t) i]) > 0.01f)
+                return i - clickAt;
+        return -1;
+    };
+
+    Host host;
+    Instance byEvents (module, host);
+    byEvents.activate (48000.0, block);
+    InputEvents events;
+    events.addValue (0, portable::mode, 0.0);
+    events.addValue (0, portable::delayTime, 1.0);  // 100 ms in the short range
+    const int echoAfterEvents = firstEcho (byEvents, &events);
+    check (echoAfterEvents == 4800, "a fresh instance given 100 ms by events in its first block: the first echo "
+                                        + std::to_string (echoAfterEvents) + " samples after the click (4800)");
+
+    Instance source (module, host);
+    source.set (portable::delayTime, 0.2);  // 280 ms in the medium range
+    Instance byState (module, host);
+    byState.loadState (source.saveState());
+    byState.activate (48000.0, block);
+    const int echoAfterState = firstEcho (byState, nullptr);
+    check (echoAfterState == 13440, "a fresh instance given 280 ms by a state: the first echo " + std::to_string (echoAfterState)
+                                        + " samples after the click (13440)");
+}
+
+// The tail the host reads, told again when a block's events change it, and
+// a render that stops once the input and then the tail have passed: nothing
+// at or above -90 dBFS comes after.
+void checkTail (Module& module)
+{
+    Host host;
+    Instance instance (module, host);
+    instance.activate (48000.0, 4096);
+    const auto asRead = instance.tail->get (instance.plugin);
+    instance.processSilence (2);
+    check (host.tailChanges == 0, "no change told while nothing changes");
+
+    std::vector<float> left (4096), right (4096);
+    InputEvents events;
+    events.addValue (100, portable::feedback, 0.3);
+    instance.process (left, right, &events);
+    const auto afterChange = instance.tail->get (instance.plugin);
+    instance.processSilence (2);
+    check (host.tailChanges == 1 && afterChange < asRead, "a lower feedback in a block: the shorter tail told once ("
+                                                              + std::to_string (asRead) + " -> " + std::to_string (afterChange) + ")");
+
+    // Half a second of noise, then silence for the tail and a second more.
+    std::mt19937 random (3);
+    for (int done = 0; done < 24000; done += 4096)
+    {
+        fillNoise (left, right, random);
+        instance.process (left, right);
+    }
+    const long tail = (long) instance.tail->get (instance.plugin);
+    const float floor = std::pow (10.0f, -90.0f / 20.0f);
+    long lastHeard = -1;
+    for (long done = 0; done < tail + 48000; done += 4096)
+    {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        instance.process (left, right);
+        for (long i = 0; i < 4096; ++i)
+            if (std::abs (left[(size_t) i]) >= floor || std::abs (right[(size_t) i]) >= floor)
+                lastHeard = done + i;
+    }
+    check (lastHeard > 0 && lastHeard < tail, "after the input, the echo heard for " + std::to_string (lastHeard + 1)
+                                                  + " samples, within the tail of " + std::to_string (tail));
 }
 
 // Changes placed inside one block against the same changes made between blocks.
@@ -821,7 +918,6 @@ void checkTransportsAndHostileBlocks (Module& module, unsigned seed)
         mono.activate (portable::sampleRate, portable::blockSize);
         for (const auto& [index, v] : portable::shortHalfTravel)
             mono.set ((clap_id) index, v);
-        mono.processSilence (portable::blocksToSettle);
         std::vector<float> left ((size_t) portable::blockSize), right ((size_t) portable::blockSize, 0.5f);
         left[0] = 1.0f;
         mono.process (left, right, nullptr, nullptr, nullptr, false, config == 1 ? 2 : 1);
@@ -880,7 +976,7 @@ void checkTwoInstances (Module& module)
     std::thread audio ([&] {
         second->processSilence (5);
         started = true;
-        second->processSilence (portable::blocksToSettle);
+        second->processSilence (portable::blocksBesideAnother);
         echo = second->impulseEcho();
     });
     while (! started)
@@ -1226,6 +1322,8 @@ int main (int argc, char** argv)
             return portable::summary();
         checkPortsAndParameters (module);
         checkEchoAndFixedRun (module, options.count ("--hash") != 0 ? options["--hash"].c_str() : nullptr);
+        checkFreshStart (module);
+        checkTail (module);
         checkSampleAccurateEvents (module, seed);
         checkChangesReported (module);
         checkFlushedChangesAreKept (module);

@@ -288,8 +288,7 @@ TEST (EchoDelayLine, OutputIsHeldWithinTwoAndAnOverdrivenLoopStaysBounded)
 // The two-lane loop (both channels in one SSE register) against the loop that
 // works one channel and one sample at a time, through every mix of gliding
 // delay and moving controls, an overdriven loop, ping-pong and a poisoned
-// input sample: the same bits out, block after block. On builds without SSE2
-// both calls run the one-lane loop.
+// input sample: the same bits out, block after block.
 TEST (EchoDelayLine, TwoLaneStereoLoopGivesTheOneLaneLoopsBits)
 {
     EchoDelayLine twoLanes, oneLane;

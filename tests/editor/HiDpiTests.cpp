@@ -232,7 +232,7 @@ TEST_F (ScaledEditor, TwoXIsSharperThanTheOneXEditorEnlarged)
     const auto blurred = upscaled (render (*editor, 1), 2);
 
     // printed captions (title strip, a slider caption, the gain scale) and a knob's knurling
-    const juce::Rectangle<int> areas[] = { { 14, 6, 180, 18 }, { 55, 47, 70, 12 }, { 6, 74, 14, 170 }, box (layout::delayTimeKnob) };
+    const juce::Rectangle<int> areas[] = { { 14, 6, 180, 18 }, { 55, 47, 70, 12 }, { 6, 74, 14, 170 }, box (layout::controlBox (selvane::kDelayTime)) };
     for (auto area : areas)
     {
         const auto twice = area * 2;
@@ -410,8 +410,8 @@ TEST_F (ScaledEditor, AtEveryScaleAboveOneItIsSharperThanTheOneXEditorEnlarged)
     }
     editor->timerCallback();
     const auto oneX = render (*editor, 1);
-    const juce::Rectangle<int> areas[] = { { 14, 6, 180, 18 },        box (layout::feedbackReadout), { 55, 47, 70, 12 },
-                                           box (layout::delayTimeKnob), box (layout::oscilloscope) };
+    const juce::Rectangle<int> areas[] = { { 14, 6, 180, 18 },        box (layout::readoutBox (selvane::kDelayFeedback)), { 55, 47, 70, 12 },
+                                           box (layout::controlBox (selvane::kDelayTime)), box (layout::oscilloscope) };
     for (float scale : { 1.25f, 1.5f, 1.75f, 2.0f, 3.0f })
     {
         editor->setScaleFactor (scale);

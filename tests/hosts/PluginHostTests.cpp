@@ -183,9 +183,10 @@ TEST_P (Hosted, OffersTheNineParametersWithTheirDefaultsAndTexts)
     EXPECT_FALSE (p->producesMidi());
 }
 
-// VST3 hosts are told the tail is infinite; VST 2.x hosts 0 ("unknown"
-// there). LV2 has no tail in its interface: nothing to tell.
-TEST_P (Hosted, Vst3HostsAreToldTheEchoesMayRingForEver)
+// VST3 hosts are told how long the echo can still be heard, infinite once the
+// loop sustains itself; VST 2.x hosts 0 ("unknown" there). LV2 has no tail in
+// its interface: nothing to tell.
+TEST_P (Hosted, Vst3HostsAreToldHowLongTheEchoRings)
 {
     const juce::String format (GetParam().name);
     if (format == "LV2")
@@ -194,10 +195,78 @@ TEST_P (Hosted, Vst3HostsAreToldTheEchoesMayRingForEver)
     auto p = load (GetParam());
     ASSERT_NE (p, nullptr);
     p->prepareToPlay (48000.0, 512);
-    if (format == "VST3")
-        EXPECT_EQ (p->getTailLengthSeconds(), std::numeric_limits<double>::infinity());
-    else
+    if (format != "VST3")
+    {
         EXPECT_EQ (p->getTailLengthSeconds(), 0.0) << format;
+        return;
+    }
+
+    const double asDefault = p->getTailLengthSeconds();
+    EXPECT_GT (asDefault, 0.1);  // more than the first repeat of 100 ms
+    EXPECT_LT (asDefault, 10.0);
+    setParameter (*p, "DelayTime", 1.0f);  // 1 s
+    EXPECT_GT (p->getTailLengthSeconds(), 5.0 * asDefault);
+    setParameter (*p, "DelayFeedback", 1.0f);  // a loop gain of 1.1
+    EXPECT_EQ (p->getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+    p->releaseResources();
+}
+
+// A fresh instance, as every offline render and the export of a just-opened
+// session has: the first echo of a click at 0.5 s comes where the settings put
+// it, to the sample, whether the host set them as parameters or restored them
+// from its state before the first block.
+TEST_P (Hosted, AFreshInstanceEchoesAtItsSettingFromTheFirstBlock)
+{
+    const juce::String format (GetParam().name);
+    auto source = load (GetParam());
+    ASSERT_NE (source, nullptr);
+    source->prepareToPlay (48000.0, 512);
+    setParameter (*source, "DelayTime", 0.2f);  // 280 ms in the medium range
+    juce::AudioBuffer<float> silence (2, 512);
+    runBlocks (*source, silence, 1);  // an LV2 plug-in takes a host's value in its next block
+    juce::MemoryBlock savedBySession;
+    source->getStateInformation (savedBySession);
+    savedBySession = restorableState (savedBySession, format);
+    source->releaseResources();
+
+    struct Case
+    {
+        const char* what;
+        int expectedDelay;
+    };
+    for (const Case c : { Case { "parameters: short range, 100 ms", 4800 }, Case { "a state: 280 ms", 13440 } })
+    {
+        auto p = load (GetParam());
+        ASSERT_NE (p, nullptr);
+        p->prepareToPlay (48000.0, 512);
+        if (c.expectedDelay == 4800)
+        {
+            setParameter (*p, "Mode", 0.0f);
+            setParameter (*p, "DelayTime", 1.0f);
+        }
+        else
+        {
+            p->setStateInformation (savedBySession.getData(), (int) savedBySession.getSize());
+        }
+
+        constexpr int clickAt = 24000, length = clickAt + 16384;
+        juce::AudioBuffer<float> heard (2, length);
+        heard.clear();
+        heard.setSample (0, clickAt, 0.8f);
+        heard.setSample (1, clickAt, 0.8f);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < length; start += 512)
+        {
+            juce::AudioBuffer<float> block (heard.getArrayOfWritePointers(), 2, start, juce::jmin (512, length - start));
+            p->processBlock (block, midi);
+        }
+        int echo = -1;
+        for (int i = clickAt + 1; i < length && echo < 0; ++i)
+            if (std::abs (heard.getSample (0, i)) > 0.01f)
+                echo = i - clickAt;
+        EXPECT_EQ (echo, c.expectedDelay) << format << ": " << c.what;
+        p->releaseResources();
+    }
 }
 
 TEST_P (Hosted, AcceptsTheThreeLayoutsAndRefusesOthers)
@@ -227,7 +296,7 @@ TEST_P (Hosted, EchoesAnImpulseAtTheDelayTime)
     setParameter (*p, "Mode", 0.0f);       // short, 5..100 ms
     setParameter (*p, "DelayTime", 0.5f);  // 52.5 ms: 2520 samples
     juce::AudioBuffer<float> buffer (2, 8192);
-    runBlocks (*p, buffer, 200);           // the delay glides onto its length
+    runBlocks (*p, buffer, 1);  // an LV2 plug-in takes a host's values in its next block; silence leaves it fresh
 
     buffer.clear();
     buffer.setSample (0, 0, 1.0f);

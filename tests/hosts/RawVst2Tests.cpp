@@ -443,7 +443,11 @@ TEST_F (RawVst2, HostBypassPassesTheInputAndResumesCleanly)
     run (100);
     for (size_t i = bypassStart + 256; i < output.size(); ++i)
         ASSERT_EQ (output[i], input[i]) << "bypassed, sample " << i - bypassStart;
-    EXPECT_LT (largestStep (bypassStart - 4, bypassStart + 300), 0.06f) << "a click entering the bypass";
+    // The echo, in tune with the sine and ringing at a loop gain of 0.99, is
+    // clipped to full scale by now: the fade may step no further than the
+    // echo itself did, plus the crossfade's own slope.
+    const float echoStep = largestStep (bypassStart - 4800, bypassStart);
+    EXPECT_LT (largestStep (bypassStart - 4, bypassStart + 300), echoStep + 2.0f / 256.0f) << "a click entering the bypass";
 
     const size_t resume = output.size();
     ASSERT_EQ (dispatch (opcodeSetBypass, 0, 0), 1);
@@ -513,4 +517,29 @@ TEST_F (RawVst2, EachFactoryPresetFileLoadsThroughSetChunk)
         dispatch (effClose);
         effect = nullptr;
     }
+}
+
+// A rate set while the effect is switched on, as Audacity sets a 48 kHz
+// track's after switching the effect on at 44.1 kHz: the echo follows it.
+// Short mode at half travel is 52.5 ms: 2520 samples at 48 kHz (2315 at 44.1).
+TEST_F (RawVst2, ARateSetWhileSwitchedOnIsFollowedAtOnce)
+{
+    ASSERT_NE (open(), nullptr);
+    constexpr int block = 4096;
+    startProcessing (effect, 44100.0f, block);
+    call (effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    effect->setParameter (effect, 2, 0.0f);  // short
+    effect->setParameter (effect, 0, 0.5f);
+
+    float inL[block] = {}, inR[block] = {}, outL[block], outR[block];
+    inL[0] = inR[0] = 1.0f;
+    float* ins[] = { inL, inR };
+    float* outs[] = { outL, outR };
+    effect->processReplacing (effect, ins, outs, block);
+    std::vector<float> left (outL, outL + block);
+    int loudest = 100;
+    for (int i = 100; i < block; ++i)
+        if (std::abs (left[(size_t) i]) > std::abs (left[(size_t) loudest]))
+            loudest = i;
+    EXPECT_EQ (loudest, 2520);
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Ardour 7 from Debian, headless: a session with a stereo track holding a
 # generated WAV and Selvane in the given format, "DelayTime" changed to 0.2,
-# saved, rendered by ardour7-export and reopened. The echo in Ardour's render
-# must sit where selvane-render puts it, at the same level, and Ardour's own
-# control must read 0.2 after reopening.
+# saved, rendered by ardour7-export and reopened. The echo of an impulse at
+# 0.5 s in Ardour's render must sit where selvane-render puts it, at the same
+# level, and Ardour's own control must read 0.2 after reopening.
 #
 # LV2-legacy opens instead a session saved before the LV2 parameters were
 # ports (tests/hosts/ardour/legacy-lv2-session, made by make-session.lua with
@@ -45,10 +45,10 @@ case "$format" in
   *) echo "usage: ardour-session.sh LV2|LV2-legacy|VST3|VST BUILD_DIR WAV_PROBE SELVANE_RENDER"; exit 2 ;;
 esac
 
-# The impulse comes late, so that the delay has glided onto its length in
-# Ardour (whose instance starts at the session's load) as in the renderer
-# (which lets it settle before the input starts).
-"$probe" impulse "$work/in.wav" 48000 22 20 || fail "no input file"
+# The impulse comes early, half a second in: a fresh instance starts settled
+# on its settings, so Ardour's export of the just-opened session must already
+# echo where the renderer does (it glided there for seconds before).
+"$probe" impulse "$work/in.wav" 48000 2 0.5 || fail "no input file"
 
 session="$work/selvane"  # the folder carries the session's name, as Ardour makes it
 if [ "$format" = LV2-legacy ]; then

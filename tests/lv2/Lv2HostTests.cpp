@@ -479,3 +479,35 @@ TEST (Lv2Host, TheSyncedModeFollowsTheHostsTimePosition)
     ASSERT_TRUE (echo.has_value());
     EXPECT_EQ (*echo - (size_t) (0.1 * rate), 32000u) << "a quarter note at 90 bpm is 2/3 s";
 }
+
+// A fresh instance starts where its settings put it: the first echo of a click
+// at 0.5 s comes exactly the delay after it, whether the settings come from
+// the ports, from a state restored before the first run, or from one restored
+// after a silent run (Ardour runs one to read the latency port first).
+TEST (Lv2Host, AFreshInstanceEchoesWhereItsSettingsPutIt)
+{
+    const size_t clickAt = (size_t) (0.5 * rate);
+    const auto firstEchoDelay = [&] (Host& host) {
+        const auto output = host.process (click (1.0, 0.5));
+        const auto echo = firstEchoAfter (output[0], clickAt);
+        return echo ? (long) (*echo - clickAt) : -1L;
+    };
+
+    Host fromPorts;  // the defaults: the medium mode's 100 ms
+    EXPECT_EQ (firstEchoDelay (fromPorts), 4800);
+
+    Host saver;
+    saver.control (delayTime) = 0.2f;  // 0.1 + 0.9 x 0.2 = 0.28 s
+    const auto saved = saver.saveState();
+
+    Host restoredFirst;
+    restoredFirst.control (delayTime) = 0.2f;
+    ASSERT_EQ (restoredFirst.restoreState (saved), LV2_STATE_SUCCESS);
+    EXPECT_EQ (firstEchoDelay (restoredFirst), 13440);
+
+    Host silentRunFirst;
+    silentRunFirst.process (std::vector<float> (1024));
+    silentRunFirst.control (delayTime) = 0.2f;
+    ASSERT_EQ (silentRunFirst.restoreState (saved), LV2_STATE_SUCCESS);
+    EXPECT_EQ (firstEchoDelay (silentRunFirst), 13440);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace selvane;
@@ -195,6 +196,7 @@ TEST (BlockProcessing, ScopeKeepsTheStartOfTheFinalOutput)
 {
     VelmorAudioProcessor p;
     p.prepareToPlay (48000.0, 512);
+    p.scopeShown = true;  // as an open editor has it
     juce::MidiBuffer midi;
 
     auto block = constantBlock (2, 100, { 0.3f, -0.2f });
@@ -221,6 +223,7 @@ TEST (BlockProcessing, MonoOutputLeavesTheRightScopeUntouched)
     VelmorAudioProcessor p;
     setLayout (p, 1, 1);
     p.prepareToPlay (48000.0, 512);
+    p.scopeShown = true;
     auto block = constantBlock (1, 300, { 0.5f });
     juce::MidiBuffer midi;
     p.processBlock (block, midi);
@@ -229,6 +232,29 @@ TEST (BlockProcessing, MonoOutputLeavesTheRightScopeUntouched)
     EXPECT_NE (p.scopeBuffers[0][10].load(), 0.0f);
     for (const auto& s : p.scopeBuffers[1])
         ASSERT_EQ (s.load(), 0.0f);
+}
+
+// With no editor to show it, nothing is spent on the scope: it keeps what it
+// last held, and takes the output again once an editor shows it.
+TEST (BlockProcessing, ScopeIsKeptOnlyWhileAnEditorShowsIt)
+{
+    VelmorAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+
+    auto unseen = constantBlock (2, 100, { 0.3f, -0.2f });
+    p.processBlock (unseen, midi);
+    EXPECT_EQ (p.scopeNumSamples.load(), 512);
+    for (const auto& channel : p.scopeBuffers)
+        for (const auto& s : channel)
+            ASSERT_EQ (s.load(), 0.0f);
+
+    p.scopeShown = true;
+    auto seen = constantBlock (2, 100, { 0.3f, -0.2f });
+    p.processBlock (seen, midi);
+    EXPECT_EQ (p.scopeNumSamples.load(), 100);
+    EXPECT_EQ (p.scopeBuffers[0][50].load(), seen.getSample (0, 50));
+    EXPECT_NE (p.scopeBuffers[0][50].load(), 0.0f);
 }
 
 TEST (BlockProcessing, MidiBufferIsEmptyAfterEveryBlock)
@@ -333,4 +359,101 @@ TEST (BlockProcessing, BypassPassesTheInputOnEverySideAndResumesEmpty)
     p.processBlock (buffer, midi);
     for (int i = 0; i < 1024; ++i)
         ASSERT_NEAR (buffer.getSample (0, i), 0.5f * std::sin (0.05f * (float) i), 1.0e-4f) << "echoes came back, " << i;
+}
+
+//==============================================================================
+// A fresh instance sounds from its first block as one that has long been
+// running with its settings, however they came: set as parameters, restored
+// from a host's state, at a rate given after them. A state restored while
+// audio runs glides as before.
+namespace
+{
+constexpr double freshRate = 48000.0;
+constexpr int clickAt = 24000;  // 0.5 s
+
+// 1 s of a click of 0.8 at 0.5 s, in host blocks of 512.
+juce::AudioBuffer<float> clickThrough (VelmorAudioProcessor& p, int length)
+{
+    juce::AudioBuffer<float> all (2, length);
+    all.clear();
+    all.setSample (0, clickAt, 0.8f);
+    all.setSample (1, clickAt, 0.8f);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += 512)
+    {
+        juce::AudioBuffer<float> block (all.getArrayOfWritePointers(), 2, start, juce::jmin (512, length - start));
+        p.processBlock (block, midi);
+    }
+    return all;
+}
+
+// Samples from the click to its first echo: the first sound after it.
+int firstEcho (const juce::AudioBuffer<float>& heard)
+{
+    for (int i = clickAt + 1; i < heard.getNumSamples(); ++i)
+        if (std::abs (heard.getSample (0, i)) > 0.01f)
+            return i - clickAt;
+    return -1;
+}
+
+// A state saying short mode, 80 ms (3840 samples at 48 kHz), loop gain 0.33.
+juce::MemoryBlock shortEchoState()
+{
+    VelmorAudioProcessor source;
+    source.setParameter (kMode, 0.0f);
+    source.setParameter (kDelayTime, (0.08f - 0.005f) / 0.095f);
+    source.setParameter (kDelayFeedback, 0.3f);
+    return stateOf (source);
+}
+} // namespace
+
+TEST (FreshStart, TheFirstEchoLandsWhereTheSettingsPutItHoweverTheyCame)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (VelmorAudioProcessor&)> before;
+        int expectedDelay;
+    };
+    const auto state = shortEchoState();
+    const Case cases[] = {
+        { "the defaults: 100 ms", [] (VelmorAudioProcessor& p) { p.prepareToPlay (freshRate, 512); }, 4800 },
+        { "parameters: 280 ms", [] (VelmorAudioProcessor& p) {
+              p.prepareToPlay (freshRate, 512);
+              p.setParameter (kDelayTime, 0.2f);
+          }, 13440 },
+        { "a state restored before the first block", [&state] (VelmorAudioProcessor& p) {
+              p.prepareToPlay (freshRate, 512);
+              p.setStateInformation (state.getData(), (int) state.getSize());
+          }, 3840 },
+        { "a state restored before the host gives its rate", [&state] (VelmorAudioProcessor& p) {
+              p.setStateInformation (state.getData(), (int) state.getSize());
+              p.prepareToPlay (44100.0, 512);
+              p.prepareToPlay (freshRate, 512);
+          }, 3840 },
+    };
+    for (const auto& c : cases)
+    {
+        VelmorAudioProcessor p;
+        c.before (p);
+        EXPECT_EQ (firstEcho (clickThrough (p, clickAt + 16000)), c.expectedDelay) << c.what;
+    }
+}
+
+TEST (FreshStart, AStateRestoredWhileAudioRunsGlides)
+{
+    const auto state = shortEchoState();
+    VelmorAudioProcessor p;
+    p.prepareToPlay (freshRate, 512);
+    p.setParameter (kDelayTime, 0.2f);  // 280 ms
+    juce::AudioBuffer<float> faint (2, 512);
+    faint.clear();
+    faint.setSample (0, 0, faintestSound);  // heard: from here on the instance runs
+    juce::MidiBuffer midi;
+    p.processBlock (faint, midi);
+
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    const int echo = firstEcho (clickThrough (p, clickAt + 16000));
+    EXPECT_GT (echo, 3840 + 2000) << "the delay is still gliding down from 280 ms";
+    EXPECT_LT (echo, 13440);
 }

@@ -47,6 +47,12 @@ uint64_t renderWithMovingParameters (int ins, int outs)
     ProcessorHost host (ins, outs);
     return runGoldenScript (host, outs);
 }
+
+uint64_t renderRunningWithMovingParameters (int ins, int outs)
+{
+    ProcessorHost host (ins, outs);
+    return runGoldenScriptWhileRunning (host, outs);
+}
 } // namespace
 
 TEST (GoldenRender, StereoOutputIsUnchanged)
@@ -62,4 +68,13 @@ TEST (GoldenRender, MonoToStereoOutputIsUnchanged)
 TEST (GoldenRender, MonoOutputIsUnchanged)
 {
     EXPECT_EQ (renderWithMovingParameters (1, 1), goldenMono);
+}
+
+// The same script on an instance that has already played: how a fresh
+// instance's first block starts changes nothing here.
+TEST (GoldenRender, RunningInstanceOutputIsUnchangedInEveryLayout)
+{
+    EXPECT_EQ (renderRunningWithMovingParameters (2, 2), goldenRunningStereo);
+    EXPECT_EQ (renderRunningWithMovingParameters (1, 2), goldenRunningMonoToStereo);
+    EXPECT_EQ (renderRunningWithMovingParameters (1, 1), goldenRunningMono);
 }

@@ -266,13 +266,22 @@ TEST (ParameterModel, GesturesAndNotificationsReachTheHost)
     EXPECT_EQ (p.getParameter (kDryWet), 0.8f);
 }
 
-TEST (ParameterModel, TailIsZeroExceptForVst3HostsWhichAreToldItIsInfinite)
+// The processor's own answer is the VST 2.x one, 0, whichever format wraps
+// it; the echo's tail, which the VST3 and CLAP clients tell their hosts,
+// follows the settings and the rate.
+TEST (ParameterModel, TheProcessorDeclaresNoTailAndTheEchoTailFollowsTheSettings)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
-    VelmorAudioProcessor vst3;
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST);
-    VelmorAudioProcessor vst2;
+    VelmorAudioProcessor p;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    EXPECT_EQ (vst3.getTailLengthSeconds(), std::numeric_limits<double>::infinity());
-    EXPECT_EQ (vst2.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+
+    p.prepareToPlay (48000.0, 512);
+    const double at48k = p.getEchoTailSamples();
+    EXPECT_GT (at48k, 4800.0);  // at least the first repeat of 100 ms
+    p.prepareToPlay (96000.0, 512);
+    EXPECT_NEAR (p.getEchoTailSamples() / at48k, 2.0, 0.1);
+    p.setParameter (kDelayFeedback, 1.0f);  // a loop gain of 1.1
+    EXPECT_EQ (p.getEchoTailSamples(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
 }

@@ -14,11 +14,15 @@ inline void setLayout (VelmorAudioProcessor& p, int ins, int outs)
     p.setBusesLayout (busesLayout (ins, outs));
 }
 
-// Runs silence until the delay glide and the other smoothers have settled.
+// A faint sound, then silence until the delay glide and the other smoothers
+// have settled: a running instance, whose later changes glide.
 inline void settle (VelmorAudioProcessor& p, int channels = 2)
 {
     juce::AudioBuffer<float> silence (channels, 16384);
     juce::MidiBuffer midi;
+    silence.clear();
+    silence.setSample (0, 0, faintestSound);
+    p.processBlock (silence, midi);
     settleDelay (p.getDelayLine(), [&] {
         silence.clear();
         p.processBlock (silence, midi);

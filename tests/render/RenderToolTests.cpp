@@ -578,3 +578,48 @@ TEST_F (RenderTool, TheManualsTailFiguresHold)
     EXPECT_LT (audio.getMagnitude (0, end - fade / 4, fade / 4), 0.5f * audio.getMagnitude (0, end - 2 * fade, fade));
     EXPECT_EQ (audio.getSample (0, end - 1), 0.0f);
 }
+
+// A render starts on a fresh instance, which starts settled: --no-preroll,
+// which once asked for a fresh instance, changes nothing, and with the
+// defaults the echo of a click at 0.5 s comes 100 ms after it, to the sample.
+TEST_F (RenderTool, NoPrerollGivesTheSameBytesAsWithout)
+{
+    const auto stereo = writeWav ("in.wav", impulse (2, 48000, 24000, 0.8f), 48000.0, 32);
+    const juce::StringArray cases[] = {
+        {},
+        { "--set", "Mode=short", "--set", "DelayTime=80ms", "--set", "DelayFeedback=90%", "--set", "HighCut=2kHz" },
+        { "--set", "Mode=long", "--set", "DelayTime=1.5s", "--channels", "1", "--block", "1000" },
+        { "--bpm", "128", "--set", "DelayTime=1/8d", "--set", "PingPong=100%", "--set", "Balance=20%" },
+        { "--preset", "Dub Throw", "--set", "Gain=-3dB" },
+        { "--set", "DelayFeedback=110%", "--set", "LowCut=300Hz", "--set", "DryWet=100%" },
+    };
+    for (const auto& settings : cases)
+    {
+        juce::MemoryBlock renders[2];
+        for (int which = 0; which < 2; ++which)
+        {
+            auto args = settings;
+            if (which == 1)
+                args.add ("--no-preroll");
+            const auto out = dir.getChildFile ("out" + juce::String (which) + ".wav");
+            args.addArray (juce::StringArray { "--tail", "1", stereo.getFullPathName(), out.getFullPathName() });
+            const auto result = runRender (args);
+            ASSERT_EQ (result.exitCode, 0) << args.joinIntoString (" ") << ": " << result.output;
+            ASSERT_TRUE (out.loadFileAsData (renders[which]));
+        }
+        EXPECT_TRUE (renders[0] == renders[1]) << settings.joinIntoString (" ");
+
+        if (settings.isEmpty())
+        {
+            const auto heard = read (dir.getChildFile ("out0.wav"));
+            int echo = -1;
+            for (int i = 24001; i < heard.getNumSamples() && echo < 0; ++i)
+                if (std::abs (heard.getSample (0, i)) > 0.01f)
+                    echo = i - 24000;
+            EXPECT_EQ (echo, 4800) << "the defaults' 100 ms from the first block";
+        }
+    }
+
+    const auto help = runRender ({ "--help" }).output;
+    EXPECT_TRUE (help.contains ("--no-preroll") && help.contains ("the same as without it")) << help;
+}

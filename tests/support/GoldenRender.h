@@ -3,6 +3,7 @@
 #include "dsp/ParameterTable.h"
 #include "TestRandom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,12 +11,17 @@
 
 // The recorded output of the long render with moving parameters (the same
 // script, run on the engine alone and on the processor as a host drives it):
-// an FNV-1a hash of every output sample's bits, per layout.
+// an FNV-1a hash of every output sample's bits, per layout. The script starts
+// on a fresh instance, whose first block starts settled; the running ones
+// start on an instance that has already played (runGoldenScriptWhileRunning).
 namespace testing_support
 {
-constexpr uint64_t goldenStereo = 0xab1faf548e30886aull;
-constexpr uint64_t goldenMonoToStereo = 0x17645af917d2024aull;
-constexpr uint64_t goldenMono = 0x0bea1f8263b8c90dull;
+constexpr uint64_t goldenStereo = 0xd631a72644e31c1cull;
+constexpr uint64_t goldenMonoToStereo = 0x3f18e6bbe9bb5b37ull;
+constexpr uint64_t goldenMono = 0x3be734c5b7625425ull;
+constexpr uint64_t goldenRunningStereo = 0x227de3b56cb11eecull;
+constexpr uint64_t goldenRunningMonoToStereo = 0x7d2e2245beccc94eull;
+constexpr uint64_t goldenRunningMono = 0x971657661f82ac14ull;
 
 class Fnv1a
 {
@@ -80,5 +86,30 @@ uint64_t runGoldenScript (Host& host, int outs)
             hash.add (right.data(), size);
     }
     return hash.value();
+}
+
+// The golden script on an instance that is already running. Its one block so
+// far, a steady sound, was played at 2 kHz with the settings whose targets are
+// the delay line's construction values: the short mode's 5 ms are its 10
+// samples there, no loop gain, the corners whose coefficients are its 0.1 and
+// 0.9. So every control stood where it was built, however a first block
+// starts, and nothing entered the loop; from there on the script's changes
+// glide as in any running instance.
+template <typename Host>
+uint64_t runGoldenScriptWhileRunning (Host& host, int outs)
+{
+    constexpr double rate = 2000.0;
+    constexpr double pi = 3.14159265358979323846;
+    host.setSampleRate (rate);
+    host.setParameter (selvane::kMode, 0.0f);
+    host.setParameter (selvane::kDelayTime, 0.0f);
+    host.setParameter (selvane::kDelayFeedback, 0.0f);
+    host.setParameter (selvane::kHighCut, (float) selvane::highCutNormalisedFor (std::log (1.0 / 0.1) * rate / (2.0 * pi)));
+    host.setParameter (selvane::kLowCut, (float) selvane::lowCutNormalisedFor (std::log (1.0 / 0.9) * rate / (2.0 * pi)));
+
+    std::vector<float> left (64, 0.25f), right (64, 0.25f);
+    host.process (left.data(), right.data(), 64);
+    host.setSampleRate (44100.0);
+    return runGoldenScript (host, outs);
 }
 } // namespace testing_support

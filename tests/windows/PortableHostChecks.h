@@ -132,12 +132,13 @@ constexpr TypedText typedTexts[] = {
 constexpr double syncDottedEighth = 13.0 / 24.0;  // "1/8d" in the sync mode
 
 // Short mode at half travel is 52.5 ms: 2520 samples at 48 kHz, where an
-// impulse's echo lands once the delay has glided onto its length, at the
-// default loop gain through both default loop filters.
+// impulse's echo lands from a fresh instance's first block on (a fresh start
+// is a settled one), at the default loop gain through both default loop filters.
 constexpr std::pair<int, float> shortHalfTravel[] = { { mode, 0.0f }, { delayTime, 0.5f } };
 constexpr int echoSample = 2520;
 constexpr float echoLevel = 0.55f * 0.99739f * 0.92704f;
-constexpr int blocksToSettle = 200;
+// How long one instance plays while another is opened and closed beside it.
+constexpr int blocksBesideAnother = 200;
 
 // The loudest sample of a block after its first 100 (the impulse itself).
 inline std::pair<int, float> loudest (const std::vector<float>& block)

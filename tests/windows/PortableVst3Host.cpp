@@ -4,7 +4,7 @@
 // controller connected to each other) and checking what a musician would
 // notice first: who it says it is, the channel layouts it takes, where its
 // echo lands, its parameters' texts, that its state survives a save and a
-// reload (also across platforms), the host's bypass, two instances side by
+// reload (also across platforms), the host's bypass, the tail, two instances side by
 // side, odd blocks at odd rates, its output bit for bit, and, on Windows,
 // the editor in a window of ours at content scale 1 and 2.
 // With --editor-session it runs no checks: it shows the editor at the
@@ -571,8 +571,7 @@ void checkLayouts (Module& module, std::ostream& transcript)
         if (! taken)
             continue;
         setShortHalfTravel (plugin);
-        plugin.processSilence (portable::blocksToSettle);
-        const auto [where, level] = plugin.impulseEcho();
+        const auto [where, level] = plugin.impulseEcho();  // the first block of a fresh instance
         check (where == portable::echoSample, "layout " + name + ": the impulse echoes at " + std::to_string (where));
         char text[64];
         std::snprintf (text, sizeof (text), "%d %.4f", where, level);
@@ -663,10 +662,9 @@ void checkEcho (Module& module)
 {
     Instance plugin (module);
     setShortHalfTravel (plugin);
-    plugin.processSilence (portable::blocksToSettle);
-    const auto echo = plugin.impulseEcho();
-    check (portable::echoesAsExpected (echo),
-           "impulse echoes at sample " + std::to_string (echo.first) + ", level " + std::to_string (echo.second));
+    const auto echo = plugin.impulseEcho();  // the first block of a fresh instance
+    check (portable::echoesAsExpected (echo), "a fresh instance's first block: the impulse echoes at sample "
+                                                  + std::to_string (echo.first) + ", level " + std::to_string (echo.second));
 }
 
 // A state saved by this build: DryWet 0.25, Gain 0.7.
@@ -724,7 +722,25 @@ void checkBypass (Module& module)
     check (portable::bypassPassesInput ([&] (auto& left, auto& right) { plugin.process (left, right); }),
            "bypassed, the input passes unchanged");
     FUnknownPtr<IAudioProcessor> processor (plugin.component);
-    check (processor->getLatencySamples() == 0 && processor->getTailSamples() == kInfiniteTail, "latency 0, an infinite tail");
+    check (processor->getLatencySamples() == 0, "latency 0");
+}
+
+// The tail: how long the echo can still be heard once the input stops, read
+// again after a block has taken a change; infinite at a loop gain of 1.1.
+void checkTail (Module& module)
+{
+    Instance plugin (module);
+    plugin.processSilence (1);
+    FUnknownPtr<IAudioProcessor> processor (plugin.component);
+    const auto asDefault = processor->getTailSamples();
+    check (asDefault > 4800 && asDefault < 10 * 48000, "a tail at the defaults: " + std::to_string (asDefault) + " samples");
+    plugin.set (portable::delayTime, 1.0);  // 1 s
+    plugin.processSilence (1, 64);
+    const auto longer = processor->getTailSamples();
+    check (longer > 5 * asDefault && longer != kInfiniteTail, "longer with a 1 s delay: " + std::to_string (longer) + " samples");
+    plugin.set (portable::feedback, 1.0);
+    plugin.processSilence (1, 64);
+    check (processor->getTailSamples() == kInfiniteTail, "infinite at a loop gain of 1.1");
 }
 
 // Blocks longer than the announced 512 samples, and none, at several rates.
@@ -752,7 +768,7 @@ void checkTwoInstances (Module& module)
     {
         Instance second (module, { 2, 2 }, 64);
         second.set (portable::feedback, 1.0);
-        for (int i = 0; i < portable::blocksToSettle; ++i)
+        for (int i = 0; i < portable::blocksBesideAnother; ++i)
         {
             first.processSilence (1);
             second.processSilence (1, 64);
@@ -1100,6 +1116,7 @@ int main (int argc, char** argv)
         checkEcho (module);
         checkState (module, options["--save-state"], options["--load-state"]);
         checkBypass (module);
+        checkTail (module);
         checkHostileBlocks (module);
         checkTwoInstances (module);
 #ifdef _WIN32

@@ -164,7 +164,7 @@ void checkTwoInstances (EntryPoint entry)
         second.dispatch (effMainsChanged, 0, 0);
         second.dispatch (effSetBlockSize, 0, 64);  // a block size of its own
         second.dispatch (effMainsChanged, 0, 1);
-        for (int i = 0; i < portable::blocksToSettle; ++i)
+        for (int i = 0; i < portable::blocksBesideAnother; ++i)
         {
             first.processSilence (1);
             std::vector<float> left (64), right (64);
@@ -291,10 +291,10 @@ int main (int argc, char** argv)
     {
         Instance plugin (entry);
         setShortHalfTravel (plugin);
-        plugin.processSilence (portable::blocksToSettle);   // the delay glides onto its length
-        const auto echo = impulseEcho (plugin);
+        const auto echo = impulseEcho (plugin);  // the first block of a fresh instance
         check (portable::echoesAsExpected (echo),
-               "impulse echoes at sample " + std::to_string (echo.first) + ", level " + std::to_string (echo.second));
+               "a fresh instance's first block: the impulse echoes at sample " + std::to_string (echo.first) + ", level "
+                   + std::to_string (echo.second));
     }
 
     {

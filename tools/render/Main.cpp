@@ -375,25 +375,6 @@ private:
     juce::uint32 started = juce::Time::getMillisecondCounter(), lastDrawn = 0;
 };
 
-// A fresh instance starts with the shortest delay and glides to the one set,
-// over a second or more. Running silence through it first makes a render sound
-// like a plug-in that has been sitting in a session; the output is discarded.
-void settleOnSilence (VelmorAudioProcessor& processor, int blockSize, int numInputs, int numOutputs)
-{
-    constexpr int maximumPrerollSamples = 4000000;
-    juce::AudioBuffer<float> silence (juce::jmax (numInputs, numOutputs), blockSize);
-    juce::MidiBuffer midi;
-
-    for (int done = 0; done < maximumPrerollSamples; done += blockSize)
-    {
-        const auto& delay = processor.getDelayLine();
-        if (delay.getCurrentDelay() == (double) delay.getTargetDelay())
-            break;
-        silence.clear();
-        processor.processBlock (silence, midi);
-    }
-}
-
 // What a failure of the output would be: files the render must not overwrite.
 void checkOutputNames (const RenderOptions& options)
 {
@@ -456,6 +437,8 @@ int run (const RenderOptions& options)
         const auto state = presetState (options.preset);
         processor.setStateInformation (state.getData(), (int) state.getSize());
     }
+    // A fresh instance starts settled on these settings: the render sounds as
+    // a plug-in that has been sitting in a session, from its first sample.
     applySettings (processor, options);
 
     // Every output file is begun before the render: a folder that cannot take
@@ -478,8 +461,6 @@ int run (const RenderOptions& options)
         stream.release();  // the writer owns it now
     }
 
-    if (options.preroll)
-        settleOnSilence (processor, options.blockSize, numInputs, numOutputs);
 
     // The tail: a fixed length, or until the output has stayed below the
     // threshold for a whole delay period, at most to the limit. Where it ends

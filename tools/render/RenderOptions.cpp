@@ -110,9 +110,8 @@ std::string renderUsage()
            "  --timesig N/D       host time signature (default 4/4)\n"
            "  --state FILE        load a saved state first (a host's binary block or the bare XML)\n"
            "  --save-state FILE   write the state the render ended with, as a host's binary block\n"
-           "  --no-preroll        start as a freshly inserted instance: the delay then glides from its\n"
-           "                      shortest length to the one set while the input plays (by default\n"
-           "                      silence is run through first until the delay has settled)\n"
+           "  --no-preroll        accepted for older scripts; the output is the same as without it\n"
+           "                      (a fresh instance starts with its delay and controls settled)\n"
            "  --demo              render a short built-in phrase instead of an input file\n"
            "  --list-parameters   list the parameters' names and default values, one per line\n"
            "  --list-presets      list the factory presets\n"
@@ -170,11 +169,8 @@ ParseResult parseRenderOptions (const std::vector<std::string>& args)
             options.listPresets = true;
             return result;
         }
-        if (arg == "--no-preroll")
-        {
-            options.preroll = false;
+        if (arg == "--no-preroll")  // a fresh start is a settled one now: nothing to leave out
             continue;
-        }
         if (arg == "--demo")
         {
             options.demo = true;

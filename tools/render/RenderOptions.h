@@ -44,7 +44,6 @@ struct RenderOptions
     double bpm = 120.0;
     int timeSigNumerator = 4, timeSigDenominator = 4;
     std::string statePath, saveStatePath;
-    bool preroll = true;                                   // settle the delay glide on silence first
 };
 
 struct ParseResult

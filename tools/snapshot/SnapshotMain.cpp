@@ -96,21 +96,19 @@ juce::Image controlsSnapshot()
     juce::Slider time (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox), feedback (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
     time.setLookAndFeel (&timeLook);
     feedback.setLookAndFeel (&feedbackLook);
-    time.setBounds (bounds (layout::delayTimeKnob));
-    feedback.setBounds (bounds (layout::feedbackKnob));
+    time.setBounds (bounds (layout::controlBox (selvane::kDelayTime)));
+    feedback.setBounds (bounds (layout::controlBox (selvane::kDelayFeedback)));
     time.setValue (0.3, juce::dontSendNotification);
     feedback.setValue (0.7, juce::dontSendNotification);
 
-    const juce::uint32 colours[] = { 0xfffff200, 0xfffff200, 0xffff00a1, 0xffff00a1, 0xff00ff7c };
-    const layout::Box rows[] = { layout::balanceSlider, layout::pingPongSlider, layout::lowCutSlider, layout::highCutSlider,
-                                 layout::dryWetSlider };
+    const int rows[] = { selvane::kBalance, selvane::kPingPong, selvane::kLowCut, selvane::kHighCut, selvane::kDryWet };
     juce::OwnedArray<juce::Slider> linear;
     for (int i = 0; i < 5; ++i)
     {
         auto* s = linear.add (new juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox));
-        s->setColour (juce::Slider::trackColourId, juce::Colour (colours[i]));
+        s->setColour (juce::Slider::trackColourId, juce::Colour (layout::control (rows[i]).trackColour));
         s->setColour (juce::Slider::backgroundColourId, juce::Colour (0x00ffffff));
-        s->setBounds (bounds (rows[i]));
+        s->setBounds (bounds (layout::controlBox (rows[i])));
         s->setRange (0.0, 1.0);
         s->setValue (0.2 + 0.15 * i, juce::dontSendNotification);
         root.addAndMakeVisible (s);
