@@ -9,15 +9,24 @@ namespace editorScale
 {
 namespace
 {
+// The value a float holds in memory. x87 arithmetic (the 32-bit Windows
+// build) keeps a float computed in a register at a higher precision, and the
+// value tested would not be the value the transform keeps.
+float stored (float value)
+{
+    volatile float inMemory = value;
+    return inMemory;
+}
+
 // units * factor ends at `pixels` or just before it, in the float arithmetic
 // the renderer uses and in the double arithmetic JUCE's integer rectangles
 // use when a host asks the scaled editor's bounds (which round outwards), so
 // both see the window's size and no pixel more.
 float fitted (int units, int pixels)
 {
-    auto factor = (float) pixels / (float) units;
+    auto factor = stored ((float) pixels / (float) units);
     while ((double) factor * units > pixels || factor * (float) units > (float) pixels)
-        factor = std::nextafter (factor, 0.0f);
+        factor = stored (std::nextafter (factor, 0.0f));
     return factor;
 }
 } // namespace

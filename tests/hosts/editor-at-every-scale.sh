@@ -3,7 +3,8 @@
 # 1, 1.25, 1.5, 1.75, 2 and 3. At each scale
 #  - the editor's window is 620 x 305 times the scale, rounded;
 #  - the screen shows what the snapshot tool draws at that scale (at most
-#    0.1 % of the pixels differ by more than 3 %), and above 1 it is not the
+#    0.1 % of the pixels differ by more than 3 %; 0.5 % under Wine, whose
+#    letters differ a little), and above 1 it is not the
 #    1x drawing enlarged (that differs in at least 5 times as many pixels);
 #  - a press, or a drag on a reel, at each of the nine controls' places times
 #    the scale moves that control's parameter and no other, to the value the
@@ -83,8 +84,16 @@ is_near() {  # VALUE EXPECTED KIND
 # The screen position of an editor point at the window's size.
 at() { awk -v x="$1" -v y="$2" -v w="$width" -v h="$height" -v x0="$x0" -v y0="$y0" \
            'BEGIN { printf "%d %d", x0 + int(x * w / 620 + 0.5), y0 + int(y * h / 305 + 0.5) }'; }
-# (xdotool's --sync waits long for a pointer already where it is sent)
-away() { xdotool mousemove $((screen_width - 1)) $((screen_height - 1)); sleep 0.1; }
+# The pointer off the editor: first over a spot of the title strip where no
+# control lies, so a host that hears of the pointer only while it is inside
+# (Wine) knows it left the last control, then away. (xdotool's --sync waits
+# long for a pointer already where it is sent.)
+away() {
+  xdotool mousemove $(at 250 15)
+  sleep 0.1
+  xdotool mousemove $((screen_width - 1)) $((screen_height - 1))
+  sleep 0.1
+}
 gesture() {  # kind x y dy
   local px py qx qy
   read -r px py <<<"$(at "$2" "$3")"
@@ -105,7 +114,10 @@ gesture() {  # kind x y dy
 #==============================================================================
 # The screen against the snapshot tool's drawing at a scale.
 #   screen_matches SCALE SETTINGS... : sets differing
+# Windows draws the read-outs' letters from the same font a little otherwise
+# (its own glyph outlines): a few hundred pixels at 1x.
 tolerance_per_mille=1
+[ "$host_kind" = "$format" ] || tolerance_per_mille=5
 grab_editor() {
   /usr/bin/import -window root "$work/screen.png" 2>/dev/null &&
   /usr/bin/convert "$work/screen.png" -crop "${width}x${height}+${x0}+${y0}" +repage "$work/editor.png"
