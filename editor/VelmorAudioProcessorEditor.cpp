@@ -1,5 +1,6 @@
 #include "editor/VelmorAudioProcessorEditor.h"
 
+#include "editor/EditorScale.h"
 #include "editor/Layout.h"
 #include "editor/Pictures.h"
 #include "editor/Readouts.h"
@@ -163,8 +164,33 @@ void VelmorAudioProcessorEditor::paint (juce::Graphics& g)
     g.drawImage (picture, 0, 0, layout::editorWidth, layout::editorHeight, 0, 0, picture.getWidth(), picture.getHeight(), false);
 }
 
+void VelmorAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    scaleFactor = editorScale::held (newScale);
+    // The framework's own uniform scale first (it keeps a record of it), then
+    // the same scale fitted to whole pixels: the same transform at whole
+    // scales; at others the framework's debug build notes that they differ.
+    AudioProcessorEditor::setScaleFactor (scaleFactor);
+    setTransform (editorScale::transform (scaleFactor, getPosition()));
+}
+
+// Wherever the host places it, the scaled editor starts on a whole pixel.
+void VelmorAudioProcessorEditor::moved()
+{
+    setTransform (editorScale::transform (scaleFactor, getPosition()));
+}
+
 void VelmorAudioProcessorEditor::resized()
 {
+    // The editor keeps its size. JUCE's VST3 and VST 2.x adapters carry its
+    // bounds through the host's scale and back when the scale changes or the
+    // host resizes, and at a scale that is no whole number the way back
+    // rounds outwards (620 x 306): the window would grow a row at each turn.
+    if (getWidth() != layout::editorWidth || getHeight() != layout::editorHeight)
+    {
+        setSize (layout::editorWidth, layout::editorHeight);
+        return;
+    }
     for (auto& control : controls)
     {
         place (control->slider, control->row.box);

@@ -29,6 +29,12 @@ public:
     void resized() override;
     int getControlParameterIndex (juce::Component&) override;
 
+    // A host's or the desktop's scale (every format's adapter passes it here):
+    // held to 1..3, the window that much larger in whole pixels, the 2x
+    // pictures drawn at any scale above 1.
+    void setScaleFactor (float newScale) override;
+    void moved() override;
+
     void timerCallback() override;
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragStarted (juce::Slider*) override;
@@ -62,6 +68,7 @@ private:
     AltLookAndFeel_transparentButton altLookAndFeelTransparentButton;
     int currentMode = -1;
     int backgroundIndex = 0;
+    float scaleFactor = 1.0f;  // the host's or the desktop's, held to 1..3
 
     // The parameters' controls and read-outs, by parameter index.
     std::array<std::unique_ptr<ParameterControl>, selvane::numParameters> controls;

@@ -1,7 +1,8 @@
 // The VST3 client: the framework's adapter, from a copy made at configure
 // time with its faults mended (patches/; docs/patches.md lists each mend,
 // why, and its test), and the answers the mended copy asks of us below: the
-// parameters' texts in the musician's units, the echo's own tail.
+// parameters' texts in the musician's units, the echo's own tail, the
+// desktop's scale for an editor whose host gives none.
 //
 // This file takes the place of the framework's own VST3 translation unit.
 
@@ -18,6 +19,7 @@ static std::uint32_t echoTailSamples (juce::AudioProcessor&);
 #include "juce_vst3_client/juce_VST3_Wrapper.cpp"
 
 #include "dsp/ParameterTexts.h"
+#include "editor/DesktopScale.h"
 #include "plugin/VelmorAudioProcessor.h"
 
 namespace selvane::vst3
@@ -64,6 +66,13 @@ bool parameterValueForText (juce::AudioProcessor* processor, juce::AudioProcesso
     if (read)
         value = *read;
     return read.has_value();
+}
+
+float desktopScale()
+{
+    // The host's thread may be another than the framework's message thread.
+    const juce::MessageManagerLock lock;
+    return desktop::scale();
 }
 } // namespace selvane::vst3
 

@@ -1,9 +1,14 @@
 // selvane-snapshot OUTPUT_DIR: renders the editor's parts (and the editor
 // itself, at 1x and as a screen scaled by 2 shows it) into PNG files for
 // review, without a display.
+// selvane-snapshot --editor SCALE FILE.png [NAME=VALUE ...]: the editor of a
+// fresh instance as a host shows it at SCALE (any scale from 1 to 3), with
+// the parameters given set first (normalised values, by name): the drawing
+// a test compares a host's screen with.
 
 #include "BinaryData.h"
 #include "editor/AltLookAndFeel.h"
+#include "editor/EditorScale.h"
 #include "editor/Layout.h"
 #include "editor/Oscillo.h"
 #include "editor/Pictures.h"
@@ -11,8 +16,10 @@
 #include "editor/WelcomeGUI.h"
 #include "plugin/VelmorAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace
 {
@@ -169,13 +176,66 @@ juce::Image editorSnapshot (int background, bool withOptions, int scale = 1)
     }
     return image;
 }
+
+// The editor of a fresh instance at `scale`, drawn as its window shows it,
+// with the parameters given ("Gain=0.5") set first; nothing on an unknown
+// name or a value that is no number.
+std::optional<juce::Image> hostedEditorSnapshot (float scale, const juce::StringArray& settings)
+{
+    VelmorAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    for (const auto& setting : settings)
+    {
+        const auto name = setting.upToFirstOccurrenceOf ("=", false, false), value = setting.fromFirstOccurrenceOf ("=", false, false);
+        const auto* info = std::find_if (selvane::parameterTable.begin(), selvane::parameterTable.end(),
+                                         [&] (const auto& p) { return name == p.name; });
+        if (info == selvane::parameterTable.end() || ! value.containsOnly ("0123456789.-") || value.isEmpty())
+        {
+            std::fprintf (stderr, "selvane-snapshot: not a parameter setting: %s\n", setting.toRawUTF8());
+            return {};
+        }
+        processor.setParameter ((int) (info - selvane::parameterTable.begin()), value.getFloatValue());
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    dynamic_cast<juce::Timer*> (editor.get())->timerCallback();
+    editor->setScaleFactor (scale);
+    const auto size = editorScale::windowSize (scale);
+    juce::Image image (juce::Image::RGB, size.x, size.y, true);
+    {
+        juce::Graphics g (image);
+        g.addTransform (editor->getTransform());
+        editor->paintEntireComponent (g, true);
+    }
+    processor.editorBeingDeleted (editor.get());
+    return image;
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
+    if (argc >= 4 && juce::String (argv[1]) == "--editor")
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const auto scale = juce::String (argv[2]).getFloatValue();
+        juce::StringArray settings;
+        for (int i = 4; i < argc; ++i)
+            settings.add (argv[i]);
+        const auto image = hostedEditorSnapshot (scale, settings);
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]);
+        if (! image)
+            return 1;
+        if (! writePng (*image, file))
+        {
+            std::fprintf (stderr, "selvane-snapshot: cannot write %s\n", file.getFullPathName().toRawUTF8());
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2)
     {
-        std::fprintf (stderr, "usage: selvane-snapshot OUTPUT_DIR\n");
+        std::fprintf (stderr, "usage: selvane-snapshot OUTPUT_DIR\n"
+                              "       selvane-snapshot --editor SCALE FILE.png [NAME=VALUE ...]\n");
         return 2;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
