@@ -3,19 +3,13 @@
 
 #include "editor/DesktopScale.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/EditorScale.h"
 
-#include <algorithm>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace desktop
 {
-namespace
-{
-float held (double scale)
-{
-    return scale > 0.0 ? std::clamp ((float) scale, smallestScale, largestScale) : smallestScale;
-}
-} // namespace
+using editorScale::held;
 
 float scale()
 {
@@ -35,11 +29,11 @@ float scale()
                 return held (factor.integerValue);
         }
     }
-    return smallestScale;
+    return editorScale::smallest;
    #else
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         return held (display->scale);
-    return smallestScale;
+    return editorScale::smallest;
    #endif
 }
 } // namespace desktop

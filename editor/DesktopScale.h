@@ -4,11 +4,8 @@
 // on Linux the XSettings a desktop publishes (Xft/DPI, in 1024ths of a dot
 // per inch over 96, which carries fractional scales such as 1.25 or 1.5;
 // else Gdk/WindowScalingFactor), elsewhere the main display's scale. Held
-// to 1..3.
+// to the editor's 1..3.
 namespace desktop
 {
 float scale();
-
-constexpr float smallestScale = 1.0f;
-constexpr float largestScale = 3.0f;
 } // namespace desktop

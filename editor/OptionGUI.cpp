@@ -8,10 +8,9 @@ using namespace selvane;
 
 namespace
 {
-std::unique_ptr<juce::Label> makeLabel (juce::Component& page, const char* name, const char* text, float height)
+std::unique_ptr<juce::Label> makeLabel (const char* name, const char* text, float height)
 {
     auto label = std::make_unique<juce::Label> (name, text);
-    page.addAndMakeVisible (*label);
     label->setFont (juce::Font (height, juce::Font::plain));
     label->setJustificationType (juce::Justification::centredLeft);
     label->setEditable (false, false, false);
@@ -24,7 +23,6 @@ std::unique_ptr<juce::Label> makeLabel (juce::Component& page, const char* name,
 std::unique_ptr<juce::TextButton> makeButton (OptionGUI& page, const char* name, const char* text)
 {
     auto button = std::make_unique<juce::TextButton> (name);
-    page.addAndMakeVisible (*button);
     button->setButtonText (text);
     button->setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight | juce::Button::ConnectedOnTop
                                | juce::Button::ConnectedOnBottom);
@@ -50,26 +48,27 @@ OptionGUI::OptionGUI (VelmorAudioProcessor& processorIn, std::function<void (boo
     : setMidiLearn (std::move (setMidiLearnIn))
 {
     presetList = std::make_unique<juce::ComboBox> ("presetList");
-    addAndMakeVisible (*presetList);
     presetList->setEditableText (false);
     presetList->setJustificationType (juce::Justification::centredLeft);
     presetList->setTextWhenNothingSelected ({});
     presetList->setTextWhenNoChoicesAvailable ("(no choices)");
     presetList->addListener (this);
 
-    midiChannel = makeLabel (*this, "midiChannel", "MIDI Channel", 13.0f);
-    const auto placeholder = [] (int parameter) { return parameterTable[(size_t) parameter].optionsPlaceholder; };
-    labelDelayTime = makeLabel (*this, "labelDelayTime", placeholder (kDelayTime), 12.0f);
-    labelPingPong = makeLabel (*this, "labelPingPong", placeholder (kPingPong), 12.0f);
-    labelGain = makeLabel (*this, "labelGain", placeholder (kGain), 12.0f);
-    labelHighPass = makeLabel (*this, "labelHighPass", placeholder (kLowCut), 12.0f);
+    midiChannel = makeLabel ("midiChannel", "MIDI Channel", 13.0f);
+    for (int parameter = 0; parameter < numParameters; ++parameter)
+        assignments[(size_t) parameter] = makeLabel (layout::options::assignments[(size_t) parameter].name,
+                                                     parameterTable[(size_t) parameter].optionsPlaceholder, 12.0f);
     unlearnButton = makeButton (*this, "unlearnButton", "Unlearn All");
-    labelDryWet = makeLabel (*this, "labelDryWet", placeholder (kDryWet), 12.0f);
-    labelDelayFeedback = makeLabel (*this, "labelDelayFeedback", placeholder (kDelayFeedback), 12.0f);
-    labelLowPass = makeLabel (*this, "labelLowPass", placeholder (kHighCut), 12.0f);
-    labelBalance = makeLabel (*this, "labelBalance", placeholder (kBalance), 12.0f);
     learnButton = makeButton (*this, "learnButton", "MIDI learn");
-    labelMode = makeLabel (*this, "labelMode", placeholder (kMode), 12.0f);
+
+    // The children from the bottom up, as the page was first laid out.
+    addAndMakeVisible (*presetList);
+    addAndMakeVisible (*midiChannel);
+    stackAssignments ({ kDelayTime, kPingPong, kGain, kLowCut });
+    addAndMakeVisible (*unlearnButton);
+    stackAssignments ({ kDryWet, kDelayFeedback, kHighCut, kBalance });
+    addAndMakeVisible (*learnButton);
+    stackAssignments ({ kMode });
 
     setSize (layout::optionsPage.width, layout::optionsPage.height);
     processor = &processorIn;
@@ -100,25 +99,20 @@ void OptionGUI::resized()
     place (*unlearnButton, layout::options::unlearnButton);
     place (*learnButton, layout::options::learnButton);
     for (int parameter = 0; parameter < numParameters; ++parameter)
-        place (*assignmentLabelFor (parameter), layout::options::assignments[(size_t) parameter]);
+        place (*assignments[(size_t) parameter], layout::options::assignments[(size_t) parameter].box);
 }
 
-juce::Label* OptionGUI::assignmentLabelFor (int parameter) const
+void OptionGUI::stackAssignments (std::initializer_list<int> parameters)
 {
-    // Each parameter's assignment, by parameter index.
-    static constexpr std::array<std::unique_ptr<juce::Label> OptionGUI::*, numParameters> labels {
-        &OptionGUI::labelDelayTime, &OptionGUI::labelDelayFeedback, &OptionGUI::labelMode,
-        &OptionGUI::labelBalance,   &OptionGUI::labelPingPong,      &OptionGUI::labelLowPass,
-        &OptionGUI::labelHighPass,  &OptionGUI::labelDryWet,        &OptionGUI::labelGain
-    };
-    return isParameterIndex (parameter) ? (this->*labels[(size_t) parameter]).get() : nullptr;
+    for (int parameter : parameters)
+        addAndMakeVisible (*assignments[(size_t) parameter]);
 }
 
 void OptionGUI::timerCallback()
 {
     for (int parameter = 0; parameter < numParameters; ++parameter)
-        assignmentLabelFor (parameter)->setText (assignmentText (parameter, processor->settings.midiMap[(size_t) parameter].load()),
-                                                 juce::dontSendNotification);
+        assignments[(size_t) parameter]->setText (assignmentText (parameter, processor->settings.midiMap[(size_t) parameter].load()),
+                                                  juce::dontSendNotification);
 }
 
 void OptionGUI::comboBoxChanged (juce::ComboBox* box)

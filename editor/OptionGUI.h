@@ -1,7 +1,10 @@
 #pragma once
 
+#include "dsp/ParameterTable.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 class VelmorAudioProcessor;
@@ -32,23 +35,16 @@ public:
     juce::TextButton& getLearnButton() { return *learnButton; }
 
 private:
-    juce::Label* assignmentLabelFor (int parameter) const;
+    void stackAssignments (std::initializer_list<int> parameters);
 
     VelmorAudioProcessor* processor = nullptr;
     std::function<void (bool)> setMidiLearn;
     std::unique_ptr<juce::ComboBox> presetList;  // the MIDI channel selector
     std::unique_ptr<juce::Label> midiChannel;
-    std::unique_ptr<juce::Label> labelDelayTime;
-    std::unique_ptr<juce::Label> labelPingPong;
-    std::unique_ptr<juce::Label> labelGain;
-    std::unique_ptr<juce::Label> labelHighPass;
     std::unique_ptr<juce::TextButton> unlearnButton;
-    std::unique_ptr<juce::Label> labelDryWet;
-    std::unique_ptr<juce::Label> labelDelayFeedback;
-    std::unique_ptr<juce::Label> labelLowPass;
-    std::unique_ptr<juce::Label> labelBalance;
     std::unique_ptr<juce::TextButton> learnButton;
-    std::unique_ptr<juce::Label> labelMode;
+    // Which controller drives each parameter, by parameter index.
+    std::array<std::unique_ptr<juce::Label>, selvane::numParameters> assignments;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionGUI)
 };

@@ -2,6 +2,7 @@
 
 #include "editor/AltLookAndFeel.h"
 #include "editor/OptionGUI.h"
+#include "editor/ParameterControl.h"
 #include "editor/Pictures.h"
 #include "editor/Oscillo.h"
 #include "editor/WelcomeGUI.h"
@@ -11,8 +12,10 @@
 // The plug-in's window: a cassette (editor/Layout.h) whose reels are the delay-time
 // and feedback knobs, six value controls down the left, four mode tabs, the
 // waveform strip, and hot spots for the welcome page, the background picture
-// and the options page. It writes parameters through the host-notifying path
-// and reads the processor back on a 50 ms timer; it never waits for it.
+// and the options page. Each parameter's control is built from the parameter
+// and layout tables (editor/ParameterControl.h) and writes its parameter
+// through the host-notifying path; a 50 ms timer reads the processor back.
+// It never waits for the processor.
 class VelmorAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public juce::Timer,
                                    public juce::Slider::Listener,
@@ -25,6 +28,12 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     int getControlParameterIndex (juce::Component&) override;
+
+    // A host's or the desktop's scale (every format's adapter passes it here):
+    // held to 1..3, the window that much larger in whole pixels, the 2x
+    // pictures drawn at any scale above 1.
+    void setScaleFactor (float newScale) override;
+    void moved() override;
 
     void timerCallback() override;
     void sliderValueChanged (juce::Slider*) override;
@@ -39,15 +48,12 @@ public:
     static int parameterIndexForComponentName (const juce::String& name);
 
 private:
-    // The nine parameter controls, by parameter index or in the order the
-    // editor examines them, and the four mode buttons.
-    juce::Slider* sliderFor (int parameterIndex) const;
-    juce::Label* readoutFor (int parameterIndex) const;  // nullptr for "Mode"
-    std::array<juce::Slider*, selvane::numParameters> parameterSliders() const;
-    std::array<juce::Button*, selvane::numDelayModes> modeButtons() const;
-    int parameterIndexOf (const juce::Slider*) const;
-    selvane::ControlRange controlRangeOf (int parameterIndex) const;
-    double parameterValueFor (const juce::Slider&, int index) const;
+    ParameterAttachment* attachmentOf (const juce::Slider*) const;
+    void stackControls (layout::Depth);
+    void stackReadouts();
+    juce::LookAndFeel* lookFor (layout::Look);
+    void showLearnOnlyControls (bool learning);
+    int learnTargetUnderPointer() const;
     void refreshFromProcessor();
     void switchBackground();
 
@@ -62,34 +68,17 @@ private:
     AltLookAndFeel_transparentButton altLookAndFeelTransparentButton;
     int currentMode = -1;
     int backgroundIndex = 0;
+    float scaleFactor = 1.0f;  // the host's or the desktop's, held to 1..3
 
-    std::unique_ptr<juce::Slider> sliderDelayTime;
-    std::unique_ptr<juce::Slider> sliderDelayFeedback;
+    // The parameters' controls and read-outs, by parameter index.
+    std::array<std::unique_ptr<ParameterControl>, selvane::numParameters> controls;
     std::unique_ptr<Oscillo> oscillo;
-    std::unique_ptr<juce::ImageButton> buttonModeShort;
-    std::unique_ptr<juce::ImageButton> buttonModeMedium;
-    std::unique_ptr<juce::ImageButton> buttonModeLong;
-    std::unique_ptr<juce::ImageButton> buttonModeSync;
+    std::array<std::unique_ptr<juce::ImageButton>, selvane::numDelayModes> modeButtons;  // by mode
     std::unique_ptr<juce::Label> labelTmin;
     std::unique_ptr<juce::Label> labelTmax;
     std::unique_ptr<juce::TextButton> buttonWelcome;
-    std::unique_ptr<juce::Label> labelDelayTime;
-    std::unique_ptr<juce::Label> labelDelayFeedback;
-    std::unique_ptr<juce::Label> labelBalance;
-    std::unique_ptr<juce::Label> labelPingPong;
-    std::unique_ptr<juce::Label> labelLowCut;
-    std::unique_ptr<juce::Label> labelHighCut;
-    std::unique_ptr<juce::Label> labelOutput;
-    std::unique_ptr<juce::Label> labelGainValue;
     std::unique_ptr<juce::TextButton> buttonSwitchGUI;
     std::unique_ptr<juce::ImageButton> buttonEngrenage;
-    std::unique_ptr<juce::Slider> sliderBalance;
-    std::unique_ptr<juce::Slider> sliderPingPong;
-    std::unique_ptr<juce::Slider> sliderHighPass;
-    std::unique_ptr<juce::Slider> sliderLowPass;
-    std::unique_ptr<juce::Slider> sliderDryWet;
-    std::unique_ptr<juce::Slider> sliderGain;
-    std::unique_ptr<juce::Slider> sliderMode;
 
     juce::Image backgroundImage;
 

@@ -55,6 +55,12 @@ public:
     float getParameterDefaultValue (int index) override;
     void setParameter (int index, float newValue) override;
 
+    // A host's own change (automation, a control port, a parameter event):
+    // applied without telling the host back, while what the processor
+    // announces in response (a "Mode" change re-sends "DelayTime") reaches
+    // it. Every format's client applies host changes through this.
+    void setParameterFromHost (int index, float newValue) { setParameter (index, newValue); }
+
     // Changes that start inside the plug-in (editor, MIDI, a mode change
     // re-applying the delay time) go through these, so the host records them.
     void setParameterNotifyingHost (int index, float newValue);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Runs a command on a private Xvfb display and stops the server afterwards.
+# SELVANE_XVFB_SCREEN sets its screen (1280x800x24 unless given).
 # A bare Xvfb has no window manager, so the window-manager atoms JUCE looks up
 # are interned first (JUCE stops with BadAtom otherwise).
 set -u
@@ -10,7 +11,7 @@ display=""
 xvfb_pid=""
 for n in $(seq 90 140); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -noreset -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -noreset -screen 0 "${SELVANE_XVFB_SCREEN:-1280x800x24}" -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 100); do
     kill -0 "$xvfb_pid" 2>/dev/null || break

@@ -1,5 +1,6 @@
-# Selvane.lv2: our LV2 client (Lv2Client.cpp, on the LV2 headers of Debian's
-# lv2-dev) around the plug-in's shared code, and the bundle's Turtle, written
+# Selvane.lv2: our LV2 client (on the LV2 headers of Debian's lv2-dev) around
+# the plug-in's shared code: the C glue (Lv2Client.cpp), the instance
+# (Lv2Instance.cpp) and its editor (Lv2Editor.cpp), and the bundle's Turtle, written
 # by selvane-lv2-turtle (Lv2Turtle.cpp) from the parameter table, the identity
 # file and the factory bank.
 set(SELVANE_LV2_BUNDLE_DIR ${CMAKE_BINARY_DIR}/Selvane_artefacts/$<CONFIG>/LV2/Selvane.lv2)
@@ -8,19 +9,11 @@ add_executable(selvane-lv2-turtle ${CMAKE_CURRENT_LIST_DIR}/Lv2Turtle.cpp)
 target_link_libraries(selvane-lv2-turtle PRIVATE selvane_dsp selvane_state)
 target_include_directories(selvane-lv2-turtle PRIVATE ${SELVANE_GENERATED_DIR} ${CMAKE_SOURCE_DIR})
 
-add_library(Selvane_LV2 MODULE ${CMAKE_CURRENT_LIST_DIR}/Lv2Client.cpp ${PROJECT_SOURCE_DIR}/plugin/PluginEntry.cpp)
-selvane_use_plugin_code(Selvane_LV2)
-target_link_libraries(Selvane_LV2 PRIVATE juce::juce_recommended_config_flags)
-set_target_properties(Selvane_LV2 PROPERTIES
-    OUTPUT_NAME "${SELVANE_NAME}"
-    PREFIX "lib"
-    LIBRARY_OUTPUT_DIRECTORY ${SELVANE_LV2_BUNDLE_DIR}
-    # Only lv2_descriptor and lv2ui_descriptor are seen from outside: two
-    # JUCE plug-ins in one host must not bind to each other's framework code.
-    C_VISIBILITY_PRESET hidden
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN TRUE)
-target_link_options(Selvane_LV2 PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+selvane_add_client_module(Selvane_LV2 "lib${SELVANE_NAME}" ${SELVANE_LV2_BUNDLE_DIR}
+    ${CMAKE_CURRENT_LIST_DIR}/Lv2Client.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Lv2Instance.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Lv2Editor.cpp)
+set_target_properties(Selvane_LV2 PROPERTIES PREFIX "")
 
 # The Turtle, written again whenever its writer changes (the tables it reads
 # are compiled into it).

@@ -1,10 +1,7 @@
-# The VST 2.x interface comes from the free ABI header of fst-dev. FST
-# declares a speaker arrangement's speakers as a flexible array, where JUCE
-# (like the original interface) counts on eight of them: with FST as it is,
-# JUCE's adapter writes past what it allocated when a host asks for the
-# speaker arrangement. Plug-in and test hosts build against a copy that says 8
-# (patches/fst.h.patch). Included before the plug-in is declared, so that
-# JUCE builds its VST 2.x format on this copy.
+# The VST 2.x interface comes from the free ABI header of fst-dev, from a
+# mended copy (patches/fst.h.patch; docs/patches.md says why) that the
+# plug-in and the test hosts build against. Included before the plug-in is
+# declared, so that JUCE builds its VST 2.x format on this copy.
 set(SELVANE_FST_INCLUDE_DIR /usr/include CACHE PATH "Folder holding pluginterfaces/vst2.x/aeffect.h")
 set(SELVANE_VST2_SDK_DIR ${SELVANE_GENERATED_DIR}/fst)
 selvane_patched_copy(${SELVANE_FST_INCLUDE_DIR}/pluginterfaces/vst2.x/fst.h ${CMAKE_CURRENT_LIST_DIR}/patches/fst.h.patch

@@ -250,17 +250,12 @@ Vst2::t_fstPtrInt selvaneDispatcher (Vst2::AEffect* effect, int opcode, int inde
 // it, and whatever the processor announces from inside reaches the host.
 void selvaneSetParameter (Vst2::AEffect* effect, int index, float value)
 {
-    auto* processor = processorOf (effect);
-    if (processor == nullptr)
+    auto* processor = static_cast<VelmorAudioProcessor*> (processorOf (effect));
+    if (processor == nullptr || ! selvane::isParameterIndex (index))
         return;
 
-    const auto& parameters = processor->getParameters();
-    if (! juce::isPositiveAndBelow (index, parameters.size()))
-        return;
-
-    auto* parameter = parameters[index];
-    if (parameter->getValue() != value)
-        parameter->setValue (value);
+    if (processor->getParameter (index) != value)
+        processor->setParameterFromHost (index, value);
 }
 
 // The adapter registers itself as its processor's play head: that is how an

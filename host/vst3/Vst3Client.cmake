@@ -1,10 +1,6 @@
 # Selvane.vst3: our VST3 client (Vst3Client.cpp) takes the place of the
-# framework's translation unit and builds its adapter from a copy mended so a
-# block longer than the host announced is processed in slices of the
-# announced size (Vst3Slices.inl), so its channel mapping no longer copies a
-# vector (a heap allocation on the audio thread) for every input bus of every
-# block, and so what the processor announces in response to a host's change
-# reaches the host (patches/).
+# framework's translation unit and builds its adapter from mended copies
+# (patches/; docs/patches.md says what each mend does and why).
 selvane_patched_copy(${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h
     ${CMAKE_CURRENT_LIST_DIR}/patches/juce_VST3Common.h.patch
     ${SELVANE_GENERATED_DIR}/juce_vst3_client/juce_VST3Common.h)

@@ -1,18 +1,8 @@
 // The VST3 client: the framework's adapter, from a copy made at configure
-// time (see CMakeLists.txt) with four faults mended:
-//  - a block longer than the host announced in setupProcessing is processed
-//    in slices of the announced size: JUCE's adapter copies the host's
-//    channels into scratch buffers of that size, and wrote past their end
-//    when a host sent more;
-//  - its channel mapping copied a vector for each input bus of each block,
-//    a heap allocation on the audio thread every block;
-//  - a host's change to one parameter through the edit controller silenced
-//    every notification made in response: the host was not told of
-//    "DelayTime" when it changed "Mode";
-//  - hosts showed the normalised numbers every format stores (0.33 for the
-//    medium mode): they show the musician's units and read typed ones back.
-// And the tail a host is told is the echo's own (echoTailSamples, below), not
-// the processor's answer, which stays 0 for the VST 2.x adapter.
+// time with its faults mended (patches/; docs/patches.md lists each mend,
+// why, and its test), and the answers the mended copy asks of us below: the
+// parameters' texts in the musician's units, the echo's own tail, the
+// desktop's scale for an editor whose host gives none.
 //
 // This file takes the place of the framework's own VST3 translation unit.
 
@@ -29,6 +19,7 @@ static std::uint32_t echoTailSamples (juce::AudioProcessor&);
 #include "juce_vst3_client/juce_VST3_Wrapper.cpp"
 
 #include "dsp/ParameterTexts.h"
+#include "editor/DesktopScale.h"
 #include "plugin/VelmorAudioProcessor.h"
 
 namespace selvane::vst3
@@ -75,6 +66,13 @@ bool parameterValueForText (juce::AudioProcessor* processor, juce::AudioProcesso
     if (read)
         value = *read;
     return read.has_value();
+}
+
+float desktopScale()
+{
+    // The host's thread may be another than the framework's message thread.
+    const juce::MessageManagerLock lock;
+    return desktop::scale();
 }
 } // namespace selvane::vst3
 

@@ -71,7 +71,12 @@ endif()
 #
 # JUCE's display-refresh dispatcher asks DXGI for the display adapters and
 # used the factory without checking that it was made: where DXGI refuses, it
-# read through a null pointer. Without a factory there are no adapters
+# read through a null pointer. Without a factory there are no adapters. It
+# also holds every repaint until a display output's blank, so a window whose
+# monitor no output serves (Wine's, on a display without one) was never
+# painted again after it opened, and an output that cannot wait for its blank
+# left its windows unpainted: such a window is invalidated at once, and such
+# an output paints its windows a frame's time apart
 # (juce_win32_Windowing.cpp.patch).
 foreach(patched juce_core/native/juce_win32_ComSmartPtr.h juce_gui_basics/native/juce_win32_Windowing.cpp)
     get_filename_component(patched_name ${patched} NAME)

@@ -14,13 +14,19 @@
 // and with --editor, the editor in a window of ours, read back from the screen.
 //
 //   selvane-clap-host PATH [--hash RECORDED] [--seed N] [--editor SHOTS_DIR]
+//   selvane-clap-host PATH --editor-session
+// The second form runs no checks: it shows the editor at the scales a test
+// script asks for and answers what the plug-in told the host
+// (windows/EditorSession.h).
 
 #include "host/clap/ClapAbi.h"
+#include "windows/EditorSession.h"
 #include "windows/PortableHostChecks.h"
 
 #include "PluginIdentity.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +34,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1167,10 +1174,124 @@ void checkEditor (Module& module, const std::string& shots)
         check (host.timerPeriods.empty() && host.fdSet.empty(), at + "closed: its timer and file descriptors handed back");
     }
 }
+
+//==============================================================================
+// The editor driven by a test script (windows/EditorSession.h): a fresh
+// instance for each scale, its editor in a window of ours at gui.set_scale,
+// the host's main loop serving it, and the values the plug-in reported
+// through the flushes it asked for.
+int runEditorSession (Module& module)
+{
+    if (module.entry == nullptr || ! (module.initialised = module.entry->init (module.path.c_str())))
+        return 2;
+    module.factory = static_cast<const clap_plugin_factory_t*> (module.entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
+    if (module.factory == nullptr)
+        return 2;
+
+    portable::CommandReader commands;
+    Host host;
+    std::unique_ptr<Instance> instance;
+    std::unique_ptr<portable::SessionWindow> window;
+    std::array<double, std::size (portable::names)> told {};
+    std::map<clap_id, std::chrono::steady_clock::time_point> due;
+    int flushesServed = 0;
+
+    const auto close = [&] {
+        if (instance != nullptr && instance->gui != nullptr)
+        {
+            instance->gui->hide (instance->plugin);
+            instance->gui->destroy (instance->plugin);
+        }
+        window.reset();
+        instance.reset();
+    };
+    // (no scale: the host leaves the scale to the plug-in, as CLAP allows)
+    const auto open = [&] (std::optional<float> scale) {
+        close();
+        instance = std::make_unique<Instance> (module, host);
+        uint32_t width = 0, height = 0;
+        if (instance->plugin == nullptr || instance->gui == nullptr || ! instance->gui->create (instance->plugin, windowApi, false)
+            || (scale && ! instance->gui->set_scale (instance->plugin, *scale)) || ! instance->gui->get_size (instance->plugin, &width, &height))
+            return false;
+        window = std::make_unique<portable::SessionWindow> ((int) width, (int) height);
+        clap_window_t parent {};
+        parent.api = windowApi;
+       #ifdef _WIN32
+        parent.win32 = window->window;
+       #else
+        parent.x11 = window->window;
+       #endif
+        if (! instance->gui->set_parent (instance->plugin, &parent) || ! instance->gui->show (instance->plugin))
+            return false;
+        for (clap_id id = 0; id < told.size(); ++id)
+            told[id] = instance->value (id);
+        flushesServed = host.flushRequests.load();
+        portable::answer (portable::editorAt ((int) width, (int) height));
+        return true;
+    };
+
+    for (;;)
+    {
+        if (instance != nullptr)
+        {
+            serveMainLoop (host, *instance, due);
+            // the plug-in asked for a flush: the host takes what it reports
+            if (const int requests = host.flushRequests.load(); requests != flushesServed)
+            {
+                flushesServed = requests;
+                InputEvents none;
+                OutputEvents reported;
+                instance->params->flush (instance->plugin, &none.list, &reported.list);
+                for (auto [id, value] : reported.values)
+                    if (id < told.size())
+                        told[id] = value;
+            }
+        }
+        else
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+
+        if (auto line = commands.next())
+        {
+            std::istringstream words (*line);
+            std::string command;
+            words >> command;
+            if (command == "open")
+            {
+                const auto scale = portable::scaleOf (words);
+                if (! open (scale))
+                {
+                    close();
+                    portable::answer ("cannot open the editor at " + (scale ? std::to_string (*scale) : std::string ("the desktop's scale")));
+                }
+            }
+            else if (command == "values")
+                portable::answer (portable::valuesLine (told));
+            else if (command == "close")
+            {
+                close();
+                portable::answer ("closed");
+            }
+            else
+                portable::answer ("unknown command: " + *line);
+        }
+        else if (commands.finished())
+            break;
+    }
+    close();
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc == 3 && std::string (argv[2]) == "--editor-session")
+    {
+        Module module (argv[1]);
+        return runEditorSession (module);
+    }
+
     if (argc < 2)
     {
         std::fprintf (stderr, "usage: %s PATH [--hash RECORDED] [--seed N] [--editor SHOTS_DIR]\n", argv[0]);

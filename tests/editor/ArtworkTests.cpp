@@ -74,7 +74,7 @@ TEST (ThumbRing, SitsCentredOnTheDot)
     horizontal.setLookAndFeel (&look);
     horizontal.setColour (juce::Slider::backgroundColourId, juce::Colour (0x00ffffff));
     horizontal.setColour (juce::Slider::trackColourId, juce::Colour (0xfffff200));
-    horizontal.setBounds (0, 0, layout::balanceSlider.width, layout::balanceSlider.height);
+    horizontal.setBounds (0, 0, layout::controlBox (selvane::kBalance).width, layout::controlBox (selvane::kBalance).height);
     horizontal.setRange (0.0, 124.0, 1.0);  // one step per pixel of travel
     for (double value : { 0.0, 31.0, 62.0, 100.0, 124.0 })
     {
@@ -94,13 +94,13 @@ TEST (ThumbRing, SitsCentredOnTheDot)
     fader.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0x0000fff5));
     fader.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
     fader.setTextBoxStyle (juce::Slider::TextBoxBelow, true, layout::gainTextBoxWidth, layout::gainTextBoxHeight);
-    fader.setBounds (0, 0, layout::gainSlider.width, layout::gainSlider.height);
+    fader.setBounds (0, 0, layout::controlBox (selvane::kGain).width, layout::controlBox (selvane::kGain).height);
     const int travel = layout::gainTravelBottom - layout::gainTravelTop;
     fader.setRange (0.0, travel, 1.0);
     for (double value : { 0.0, 79.0, 158.0 })
     {
         fader.setValue (value, juce::dontSendNotification);
-        const juce::Point<float> dot (layout::gainSlider.width * 0.5f, (float) (layout::thumbIndent + travel - value));
+        const juce::Point<float> dot (layout::controlBox (selvane::kGain).width * 0.5f, (float) (layout::thumbIndent + travel - value));
         const auto ring = ringCentre (drawOnWhite (fader), dot);
         std::printf ("fader ring at %.0f: offset %+.2f, %+.2f px\n", value, ring.x - dot.x, ring.y - dot.y);
         EXPECT_NEAR (ring.x, dot.x + 0.5, 0.2) << value;
@@ -123,8 +123,9 @@ TEST (PrintedScales, NoThumbPositionCoversTheirWordsOrTicks)
         const auto picture = pictures::get (background == 1 ? Id::outlineBackground : Id::cassettePhoto);
 
         std::vector<juce::Rectangle<int>> scales;
-        for (auto row : { layout::balanceSlider, layout::pingPongSlider, layout::lowCutSlider, layout::highCutSlider, layout::dryWetSlider })
-            scales.push_back ({ layout::linearTravelStart - 2, row.y + 30, layout::linearTravelEnd - layout::linearTravelStart + 4, 11 });
+        for (int parameter : { selvane::kBalance, selvane::kPingPong, selvane::kLowCut, selvane::kHighCut, selvane::kDryWet })
+            scales.push_back ({ layout::linearTravelStart - 2, layout::controlBox (parameter).y + 30,
+                                layout::linearTravelEnd - layout::linearTravelStart + 4, 11 });
         scales.push_back ({ 5, layout::gainTravelTop - 8, 17, layout::gainTravelBottom - layout::gainTravelTop + 16 });
 
         int inked = 0;
@@ -187,7 +188,8 @@ TEST (PrintedText, ReadsAtLeastFourAndAHalfToOne)
         const char* text;
         juce::Rectangle<int> area;  // the words with a pixel or two of ground around them
     };
-    const int balance = layout::balanceSlider.y, pingPong = layout::pingPongSlider.y, highCut = layout::highCutSlider.y;
+    const int balance = layout::controlBox (selvane::kBalance).y, pingPong = layout::controlBox (selvane::kPingPong).y,
+              highCut = layout::controlBox (selvane::kHighCut).y;
     const Print prints[] = {
         { "TAPE ECHO", { 500, 9, 80, 14 } },
         { "INPUT", { 48, 32, 40, 11 } },
@@ -233,8 +235,8 @@ TEST (GainReadout, PrintsInsideTheDarkGroove)
         processor.settings.idxGUI = background;
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         const auto picture = pictures::get (background == 1 ? Id::outlineBackground : Id::cassettePhoto);
-        const juce::Rectangle<int> readoutBox (layout::gainReadout.x, layout::gainReadout.y, layout::gainReadout.width,
-                                               layout::gainReadout.height);
+        const auto gainReadout = layout::readoutBox (selvane::kGain);
+        const juce::Rectangle<int> readoutBox (gainReadout.x, gainReadout.y, gainReadout.width, gainReadout.height);
         juce::Label* readout = nullptr;
         for (auto* child : editor->getChildren())
             if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getBounds() == readoutBox)

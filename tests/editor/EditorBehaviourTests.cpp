@@ -4,6 +4,8 @@
 #include "editor/VelmorAudioProcessorEditor.h"
 #include "processor/ProcessorTestHelpers.h"
 
+#include <optional>
+
 using namespace selvane;
 using namespace testing_support;
 
@@ -286,6 +288,170 @@ TEST_F (EditorTest, ControlParameterIndexGoesByComponentName)
     EXPECT_EQ (editor->getControlParameterIndex (label ("labelBalance", 1)), -1) << "the gain label";
 }
 
+// Where two children overlap, the later one lies on top: the reels under
+// everything, the value labels under their sliders, the pages above all.
+TEST_F (EditorTest, ChildrenAreStackedInTheirFixedOrder)
+{
+    const char* const bottomUp[] = { "sliderDelayTime", "sliderDelayFeedback", "oscillo",        "buttonModeShort",
+                                     "buttonModeMedium", "buttonModeLong",     "buttonModeSync", "labelTmin",
+                                     "labelTmax",        "new button",         "labelDelayTime", "labelDelayFeedback",
+                                     "labelBalance",     "labelPingPong",      "labelLowCut",    "labelHighCut",
+                                     "labelOutput",      "labelBalance",       "buttonSwitchGUI", "buttonEngrenage",
+                                     "sliderBalance",    "sliderPingPong",     "sliderHighPass", "sliderLowPass",
+                                     "sliderDryWet",     "sliderGain",         "sliderMode" };
+    ASSERT_EQ (editor->getNumChildComponents(), 29);
+    for (int i = 0; i < (int) std::size (bottomUp); ++i)
+        EXPECT_EQ (editor->getChildComponent (i)->getName(), bottomUp[i]) << "child " << i;
+    EXPECT_EQ (editor->getChildComponent (12)->getBounds().getPosition(), juce::Point<int> (154, 46)) << "the balance value";
+    EXPECT_EQ (editor->getChildComponent (17)->getBounds().getPosition(), juce::Point<int> (12, 59)) << "the gain value";
+    EXPECT_NE (dynamic_cast<WelcomeGUI*> (editor->getChildComponent (28)), nullptr);
+}
+
+TEST_F (EditorTest, EachParameterControlHasItsStyleRangeColourLookAndDoubleClickValue)
+{
+    enum class Look { editors, timeReel, feedbackReel, transparent };
+    struct Expected
+    {
+        const char* name;
+        juce::Slider::SliderStyle style;
+        double minimum, maximum, interval;  // DelayTime's follows the mode: tested apart
+        juce::uint32 track;
+        Look look;
+        std::optional<double> doubleClick;
+    };
+    using S = juce::Slider;
+    const Expected table[] = {
+        { "sliderDelayTime", S::RotaryVerticalDrag, 0.1, 1.0, 0.001, 0xff00ff7c, Look::timeReel, {} },
+        { "sliderDelayFeedback", S::RotaryVerticalDrag, 0.0, 110.0, 1.0, 0xff00ff7c, Look::feedbackReel, {} },
+        { "sliderBalance", S::LinearHorizontal, 0.0, 100.0, 1.0, 0xfffff200, Look::editors, 50.0 },
+        { "sliderPingPong", S::LinearHorizontal, 0.0, 100.0, 1.0, 0xfffff200, Look::editors, 50.0 },
+        { "sliderHighPass", S::LinearHorizontal, 0.0, 1.0, 0.0, 0xffff00a1, Look::editors, 0.0 },
+        { "sliderLowPass", S::LinearHorizontal, 0.0, 1.0, 0.0, 0xffff00a1, Look::editors, 0.0 },
+        { "sliderDryWet", S::LinearHorizontal, 0.0, 100.0, 1.0, 0xff00ff7c, Look::transparent, 50.0 },
+        { "sliderGain", S::LinearVertical, -90.0, 10.0, 1.0, 0xff00fff5, Look::transparent, 0.0 },
+        { "sliderMode", S::RotaryVerticalDrag, 0.0, 1.0, 0.01, 0xff00ff7c, Look::editors, {} },
+    };
+    const auto lookOf = [this] (juce::Slider& s) {
+        auto& look = s.getLookAndFeel();
+        if (&look == &editor->getLookAndFeel())
+            return Look::editors;
+        if (dynamic_cast<AltLookAndFeelDelayTime*> (&look) != nullptr)
+            return Look::timeReel;
+        if (dynamic_cast<AltLookAndFeelDelayFeedback*> (&look) != nullptr)
+            return Look::feedbackReel;
+        EXPECT_NE (dynamic_cast<AltLookAndFeel_transparentButton*> (&look), nullptr) << s.getName();
+        return Look::transparent;
+    };
+    for (const auto& row : table)
+    {
+        auto& s = slider (row.name);
+        EXPECT_EQ (s.getSliderStyle(), row.style) << row.name;
+        EXPECT_FLOAT_EQ ((float) s.getMinimum(), (float) row.minimum) << row.name;
+        EXPECT_FLOAT_EQ ((float) s.getMaximum(), (float) row.maximum) << row.name;
+        EXPECT_DOUBLE_EQ (s.getInterval(), row.interval) << row.name;
+        EXPECT_EQ (s.findColour (S::trackColourId).getARGB(), row.track) << row.name;
+        EXPECT_EQ (lookOf (s), row.look) << row.name;
+        EXPECT_EQ (s.isDoubleClickReturnEnabled(), row.doubleClick.has_value()) << row.name;
+        if (row.doubleClick)
+            EXPECT_EQ (s.getDoubleClickReturnValue(), *row.doubleClick) << row.name;
+        EXPECT_EQ (s.findColour (S::thumbColourId).getARGB(), 0xffffffffu) << row.name;
+        EXPECT_EQ (s.findColour (S::backgroundColourId).getARGB(), 0x00ffffffu) << row.name;
+        EXPECT_EQ (s.findColour (S::rotarySliderOutlineColourId).getARGB(), 0xff808080u) << row.name;
+        EXPECT_EQ (s.findColour (S::textBoxHighlightColourId).getARGB(), 0x3affffffu) << row.name;
+        const bool fader = row.style == S::LinearVertical;
+        EXPECT_EQ (s.getTextBoxPosition(), fader ? S::TextBoxBelow : S::NoTextBox) << row.name;
+        EXPECT_EQ (s.findColour (S::textBoxTextColourId).getARGB(), fader ? 0x0000fff5u : 0xffffffffu) << row.name;
+        EXPECT_FALSE (s.isTextBoxEditable()) << row.name;
+    }
+    EXPECT_EQ (slider ("sliderGain").getTextBoxWidth(), 80);
+    EXPECT_EQ (slider ("sliderGain").getTextBoxHeight(), 20);
+}
+
+TEST_F (EditorTest, EachValueLabelHasItsTextFontAndColours)
+{
+    struct Expected
+    {
+        const char* name;
+        int occurrence;
+        const char* text;
+        float height;
+        juce::uint32 textColour, background, outline;  // 0: none given
+    };
+    const Expected table[] = {
+        { "labelTmin", 0, "1/128", 13.0f, 0xffffffff, 0, 0xffe20036 },
+        { "labelTmax", 0, "100 ms", 13.0f, 0xffffffff, 0, 0xffe20036 },
+        { "labelDelayTime", 0, "100 ms", 13.0f, 0xffffffff, 0xffe20036, 0 },
+        { "labelDelayFeedback", 0, "100 %", 13.0f, 0xffffffff, 0xff124250, 0 },
+        { "labelBalance", 0, "100 %", 12.0f, 0xfffff200, 0, 0 },
+        { "labelPingPong", 0, "100 %", 12.0f, 0xfffff200, 0, 0 },
+        { "labelLowCut", 0, "500 Hz", 12.0f, 0xdcff00a1, 0, 0 },
+        { "labelHighCut", 0, "20.0 kHz", 12.0f, 0xdcff00a1, 0, 0 },
+        { "labelOutput", 0, "100 %", 12.0f, 0xff00ff7c, 0, 0 },
+        { "labelBalance", 1, "-90 dB", 12.0f, 0xff00fff5, 0, 0 },  // the gain's value
+    };
+    for (const auto& row : table)
+    {
+        auto& l = label (row.name, row.occurrence);
+        const auto what = juce::String (row.name) + " " + juce::String (row.occurrence);
+        EXPECT_EQ (l.getText(), row.text) << what;
+        EXPECT_EQ (l.getFont().getHeight(), row.height) << what;
+        EXPECT_EQ (l.getFont().getStyleFlags(), juce::Font::plain) << what;
+        EXPECT_EQ (l.getJustificationType(), juce::Justification::centred) << what;
+        EXPECT_FALSE (l.isEditableOnSingleClick() || l.isEditableOnDoubleClick()) << what;
+        EXPECT_EQ (l.findColour (juce::Label::textColourId).getARGB(), row.textColour) << what;
+        EXPECT_EQ (l.isColourSpecified (juce::Label::backgroundColourId), row.background != 0) << what;
+        if (row.background != 0)
+            EXPECT_EQ (l.findColour (juce::Label::backgroundColourId).getARGB(), row.background) << what;
+        EXPECT_EQ (l.isColourSpecified (juce::Label::outlineColourId), row.outline != 0) << what;
+        if (row.outline != 0)
+            EXPECT_EQ (l.findColour (juce::Label::outlineColourId).getARGB(), row.outline) << what;
+    }
+}
+
+// The knob's value is seconds of the mode's range, or a note index in sync
+// mode; moved, it writes the normalised "DelayTime", and a refresh puts it back.
+TEST_F (EditorTest, TheDelayKnobWritesAndShowsTheDelayTimeInEveryMode)
+{
+    struct Case
+    {
+        int mode;
+        double knob;
+        float parameter;
+    };
+    const Case cases[] = { { modeShort, 0.024, 0.2f }, { modeMedium, 0.325, 0.25f }, { modeLong, 2.5, 0.75f }, { modeSync, 6.0, 0.25f } };
+    for (const auto& c : cases)
+    {
+        processor.setParameter (kMode, modeButtonValues[(size_t) c.mode]);
+        processor.setParameter (kDelayTime, 0.0f);
+        tick();
+        auto& knob = slider ("sliderDelayTime");
+        knob.setValue (c.knob, juce::sendNotificationSync);
+        EXPECT_NEAR (processor.getParameter (kDelayTime), c.parameter, 1e-6) << "mode " << c.mode;
+        knob.setValue (knob.getMinimum(), juce::dontSendNotification);
+        tick();
+        EXPECT_NEAR (knob.getValue(), c.knob, 1e-6) << "mode " << c.mode;
+    }
+}
+
+// The mode's control stands in for the mode buttons while learning: it
+// writes "Mode" without a gesture, and the buttons, not it, show the mode.
+TEST_F (EditorTest, TheModeControlIsLeftAloneByARefresh)
+{
+    auto& mode = slider ("sliderMode");
+    mode.setValue (0.5, juce::dontSendNotification);
+    processor.setParameter (kMode, 1.0f);
+    tick();
+    EXPECT_EQ (mode.getValue(), 0.5);
+    EXPECT_TRUE (button ("buttonModeSync").getToggleState());
+
+    host.gestures.clear();
+    editor->sliderDragStarted (&mode);
+    mode.setValue (0.0, juce::sendNotificationSync);
+    editor->sliderDragEnded (&mode);
+    EXPECT_TRUE (host.gestures.empty());
+    EXPECT_EQ (processor.delayMode.load(), (int) modeShort);
+}
+
 TEST_F (EditorTest, OptionsPageShowsAssignmentsAndWritesTheChannel)
 {
     auto& page = options();
@@ -315,6 +481,41 @@ TEST_F (EditorTest, OptionsPageShowsAssignmentsAndWritesTheChannel)
 
     page.buttonClicked (&dynamic_cast<juce::Button&> (find ("unlearnButton")));
     EXPECT_EQ (processor.settings.midiMap[kDelayTime].load(), -1);
+}
+
+TEST_F (EditorTest, OptionsPageStacksItsChildrenInPlaceAndInTheirFixedOrder)
+{
+    struct Child
+    {
+        const char* name;
+        juce::Rectangle<int> bounds;
+        const char* text;  // a label's first text
+    };
+    const Child bottomUp[] = {
+        { "presetList", { 11, 62, 68, 16 }, nullptr },
+        { "midiChannel", { 8, 43, 74, 24 }, "MIDI Channel" },
+        { "labelDelayTime", { 226, 17, 116, 24 }, "Time: N/A" },
+        { "labelPingPong", { 94, 17, 82, 24 }, "L/R Cross: N/A" },
+        { "labelGain", { 184, 59, 82, 24 }, "Gain: N/A" },
+        { "labelHighPass", { 94, 38, 82, 24 }, "Low cut: N/A" },
+        { "unlearnButton", { 11, 25, 68, 17 }, nullptr },
+        { "labelDryWet", { 226, 38, 98, 24 }, "Output: N/A" },
+        { "labelDelayFeedback", { 226, -4, 102, 24 }, "Feedback: N/A" },
+        { "labelLowPass", { 94, 59, 82, 24 }, "High cut: N/A" },
+        { "labelBalance", { 94, -4, 114, 24 }, "Input Balance: N/A" },
+        { "learnButton", { 11, 2, 68, 17 }, nullptr },
+        { "labelMode", { 253, 59, 68, 24 }, "Mode: N/A" },
+    };
+    auto& page = options();
+    ASSERT_EQ (page.getNumChildComponents(), (int) std::size (bottomUp));
+    for (int i = 0; i < (int) std::size (bottomUp); ++i)
+    {
+        auto* c = page.getChildComponent (i);
+        EXPECT_EQ (c->getName(), bottomUp[i].name) << "child " << i;
+        EXPECT_EQ (c->getBounds(), bottomUp[i].bounds) << bottomUp[i].name;
+        if (bottomUp[i].text != nullptr)
+            EXPECT_EQ (dynamic_cast<juce::Label&> (*c).getText(), bottomUp[i].text) << bottomUp[i].name;
+    }
 }
 
 TEST_F (EditorTest, GearOpensTheOptionsAndClosingThemSwitchesLearningOff)

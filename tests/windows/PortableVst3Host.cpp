@@ -7,6 +7,9 @@
 // reload (also across platforms), the host's bypass, the tail, two instances side by
 // side, odd blocks at odd rates, its output bit for bit, and, on Windows,
 // the editor in a window of ours at content scale 1 and 2.
+// With --editor-session it runs no checks: it shows the editor at the
+// content scales a test script asks for (windows/EditorSession.h), in a
+// window of ours with the run loop a Linux host offers.
 // Built for Windows with MinGW (run under wine64 and 32-bit Wine) and for
 // Linux, so the host itself is proven against the native bundle and the two
 // platforms' answers can be compared.
@@ -17,8 +20,10 @@
 //     --save-state FILE     writes a state saved with DryWet 0.25 and Gain 0.7
 //     --load-state FILE     loads a state saved so (by another build) into a new instance
 //     --shots DIR           writes the editor's pixels as DIR/editor-scaleN.ppm (Windows)
+//   selvane-portable-vst3-host BUNDLE --editor-session
 // Prints one line per check; exits 1 if any failed, 2 if the bundle does not load.
 
+#include "EditorSession.h"
 #include "PortableHostChecks.h"
 #include "PluginIdentity.h"
 
@@ -40,8 +45,12 @@
 #include <memory>
 #include <sstream>
 
+#include <chrono>
+#include <vector>
+
 #ifndef _WIN32
  #include <dlfcn.h>
+ #include <poll.h>
 #endif
 
 namespace Steinberg
@@ -49,6 +58,11 @@ namespace Steinberg
 DEF_CLASS_IID (IPlugView)
 DEF_CLASS_IID (IPlugFrame)
 DEF_CLASS_IID (IPlugViewContentScaleSupport)
+#ifndef _WIN32
+DEF_CLASS_IID (Linux::IRunLoop)
+DEF_CLASS_IID (Linux::IEventHandler)
+DEF_CLASS_IID (Linux::ITimerHandler)
+#endif
 } // namespace Steinberg
 
 using namespace Steinberg;
@@ -829,6 +843,219 @@ void checkEditor (Instance& plugin, const std::string& shots)
     }
 }
 #endif
+
+//==============================================================================
+// The editor driven by a test script (EditorSession.h).
+#ifndef _WIN32
+// What a Linux host's main loop offers a plug-in's editor: its file
+// descriptors watched and its timers run on the host's own thread.
+class RunLoop final : public Linux::IRunLoop
+{
+public:
+    SELVANE_HOST_OWNED (Linux::IRunLoop)
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        handlers.push_back ({ handler, fd });
+        return kResultTrue;
+    }
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [&] (const auto& h) { return h.first == handler; }), handlers.end());
+        return kResultTrue;
+    }
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    {
+        timers.push_back ({ handler, std::chrono::milliseconds (milliseconds), std::chrono::steady_clock::now() });
+        return kResultTrue;
+    }
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        timers.erase (std::remove_if (timers.begin(), timers.end(), [&] (const auto& t) { return t.handler == handler; }), timers.end());
+        return kResultTrue;
+    }
+
+    // One turn of the main loop: ready descriptors, then due timers.
+    void serve (int milliseconds)
+    {
+        std::vector<pollfd> fds;
+        for (const auto& handler : handlers)
+            fds.push_back ({ handler.second, POLLIN, 0 });
+        poll (fds.data(), (nfds_t) fds.size(), milliseconds);
+        for (const auto& ready : fds)
+            if ((ready.revents & POLLIN) != 0)
+                for (const auto& handler : std::vector (handlers))  // a call may unregister handlers
+                    if (handler.second == ready.fd)
+                        handler.first->onFDIsSet (ready.fd);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& timer : std::vector (timers))
+            if (timer.last + timer.period <= now)
+            {
+                for (auto& t : timers)
+                    if (t.handler == timer.handler)
+                        t.last = now;
+                timer.handler->onTimer();
+            }
+    }
+
+private:
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        std::chrono::milliseconds period;
+        std::chrono::steady_clock::time_point last;
+    };
+    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
+    std::vector<Timer> timers;
+};
+#endif
+
+// The host's side of the session's editor window: the plug-in asks it for a
+// new size; on Linux it offers the run loop.
+class SessionFrame final : public IPlugFrame
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+       #ifndef _WIN32
+        if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+        {
+            *object = &runLoop;
+            return kResultOk;
+        }
+       #endif
+        return answerFor<IPlugFrame> (this, iid, object);
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* size) override
+    {
+        if (window != nullptr)
+            window->resize (size->getWidth(), size->getHeight());
+        view->onSize (size);
+        return kResultTrue;
+    }
+
+    void serve (int milliseconds)
+    {
+       #ifdef _WIN32
+        portable::pumpMessages (milliseconds);
+       #else
+        runLoop.serve (milliseconds);
+       #endif
+    }
+
+    portable::SessionWindow* window = nullptr;
+   #ifndef _WIN32
+    RunLoop runLoop;
+   #endif
+};
+
+#ifdef _WIN32
+const FIDString platformType = kPlatformTypeHWND;
+void* handleOf (const portable::SessionWindow& window) { return window.window; }
+#else
+const FIDString platformType = kPlatformTypeX11EmbedWindowID;
+void* handleOf (const portable::SessionWindow& window) { return (void*) window.window; }
+#endif
+
+int runEditorSession (Module& module)
+{
+    portable::CommandReader commands;
+    SessionFrame frame;
+    std::unique_ptr<Instance> plugin;
+    IPtr<IPlugView> view;
+    std::unique_ptr<portable::SessionWindow> window;
+    std::array<double, std::size (portable::names)> told {};
+
+    const auto close = [&] {
+        if (view != nullptr)
+        {
+            view->removed();
+            view->setFrame (nullptr);
+        }
+        view = nullptr;
+        frame.window = nullptr;
+        window.reset();
+        plugin.reset();
+    };
+    // (no scale: the host gives no content scale, as some Linux hosts do)
+    const auto open = [&] (std::optional<float> scale) {
+        close();
+        plugin = std::make_unique<Instance> (module);
+        if (! plugin->ok())
+            return false;
+        view = owned (plugin->controller->createView (ViewType::kEditor));
+        if (view == nullptr || view->isPlatformTypeSupported (platformType) != kResultTrue)
+            return false;
+        ViewRect size;
+        view->getSize (&size);
+        window = std::make_unique<portable::SessionWindow> (size.getWidth(), size.getHeight());
+        frame.window = window.get();
+        view->setFrame (&frame);
+        if (view->attached (handleOf (*window), platformType) != kResultOk)
+            return false;
+        // as a host does once the window is on a screen of that scale
+        FUnknownPtr<IPlugViewContentScaleSupport> scaling (view);
+        if (scale && (! scaling || scaling->setContentScaleFactor (*scale) != kResultTrue))
+            return false;
+        frame.serve (100);
+        view->getSize (&size);
+        window->resize (size.getWidth(), size.getHeight());
+        plugin->handler.edits.clear();
+        for (size_t i = 0; i < told.size(); ++i)
+            told[i] = plugin->value ((int) i);
+        portable::answer (portable::editorAt (size.getWidth(), size.getHeight()));
+        return true;
+    };
+
+    for (;;)
+    {
+        if (view != nullptr)
+            frame.serve (10);
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        if (auto line = commands.next())
+        {
+            std::istringstream words (*line);
+            std::string command;
+            words >> command;
+            if (command == "open")
+            {
+                const auto scale = portable::scaleOf (words);
+                if (! open (scale))
+                {
+                    close();
+                    portable::answer ("cannot open the editor at " + (scale ? std::to_string (*scale) : std::string ("the desktop's scale")));
+                }
+            }
+            else if (command == "values")
+            {
+                // what the host was told through its component handler
+                for (size_t i = 0; plugin != nullptr && i < told.size(); ++i)
+                {
+                    const auto edit = plugin->handler.edits.find (plugin->idOf ((int) i));
+                    if (edit != plugin->handler.edits.end())
+                        told[i] = edit->second;
+                }
+                portable::answer (portable::valuesLine (told));
+            }
+            else if (command == "close")
+            {
+                close();
+                portable::answer ("closed");
+            }
+            else
+                portable::answer ("unknown command: " + *line);
+        }
+        else if (commands.finished())
+            break;
+    }
+    close();
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -839,6 +1066,18 @@ int main (int argc, char** argv)
                       "usage: %s BUNDLE [--hash RECORDED] [--transcript FILE] [--save-state FILE] [--load-state FILE] [--shots DIR]\n",
                       argv[0]);
         return 2;
+    }
+    if (argc == 3 && std::string (argv[2]) == "--editor-session")
+    {
+        int result = 2;
+        hostApplication = owned (new HostApplication());
+        {
+            Module module (argv[1]);
+            if (module.factory != nullptr)
+                result = runEditorSession (module);
+        }
+        hostApplication = nullptr;
+        return result;
     }
     std::map<std::string, std::string> options;
     for (int i = 2; i < argc; i += 2)

@@ -6,14 +6,15 @@
 #       the VST 2.x library for ARCH (x86_64 or i686) in our VST 2.x host, under wine64 or 32-bit Wine
 #   windows-checks.sh clap BUILD_DIR RESOURCES_DIR SHOTS_DIR
 #       the 64-bit CLAP plug-in in our CLAP host under wine64, its editor's pixels with the pictures
-#   windows-checks.sh vst3 ARCH BUILD_DIR LINUX_VST3_HOST LINUX_BUNDLE RESOURCES_DIR SHOTS_DIR
+#   windows-checks.sh vst3 ARCH BUILD_DIR LINUX_VST3_HOST LINUX_BUNDLE RESOURCES_DIR SHOTS_DIR SNAPSHOT_TOOL
 #       the VST3 bundle's ARCH module in our VST3 host under Wine, its answers and
 #       state compared with the Linux bundle's in the same host, its editor's
-#       pixels with the pictures
+#       pixels with the pictures, and its editor at every scale from 1 to 3
+#       (tests/hosts/editor-at-every-scale.sh)
 # Exits 77 (skipped) where this machine cannot cross-build at all; a machine
 # that can but has no built binary fails.
 set -uo pipefail
-usage="usage: windows-checks.sh static BUILD_DIR ... | vst2 ARCH BUILD_DIR | clap BUILD_DIR RESOURCES SHOTS | vst3 ARCH BUILD_DIR LINUX_HOST LINUX_BUNDLE RESOURCES SHOTS"
+usage="usage: windows-checks.sh static BUILD_DIR ... | vst2 ARCH BUILD_DIR | clap BUILD_DIR RESOURCES SHOTS | vst3 ARCH BUILD_DIR LINUX_HOST LINUX_BUNDLE RESOURCES SHOTS SNAPSHOT_TOOL"
 mode="${1:?$usage}"
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 
@@ -23,11 +24,10 @@ absolute() { [ -d "$1" ] && (cd "$1" && pwd) || echo "$1"; }
 
 . "$here/tests/windows/output-hashes.sh"
 
-# Wine for ARCH in a prefix of its own under BUILD_DIR, on a private X server.
-#   run_in_wine ARCH BUILD_DIR PROGRAM ARGS...
-run_in_wine() {
-  local arch="$1" dir="$2"; shift 2
-  local wine
+# Wine for ARCH in a prefix of its own under BUILD_DIR: sets wine.
+#   prepare_wine ARCH BUILD_DIR
+prepare_wine() {
+  local arch="$1" dir="$2"
   if [ "$arch" = x86_64 ]; then wine=/usr/lib/wine/wine64; export WINEARCH=win64
   else wine=/usr/lib/wine/wine; export WINEARCH=win32; fi
   export WINEPREFIX="$dir/wine-prefix-$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -37,7 +37,14 @@ run_in_wine() {
   "$wine" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
   # The session that ran reg has no X display: end it, so the host's starts on Xvfb's.
   "$(dirname "$wine")/wineserver" -k 2>/dev/null; "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
-  # JUCE opens a hidden message window: give Wine an X server of its own.
+}
+
+# A program under Wine for ARCH on a private X server (JUCE opens a hidden
+# message window: Wine needs an X server of its own).
+#   run_in_wine ARCH BUILD_DIR PROGRAM ARGS...
+run_in_wine() {
+  local arch="$1" dir="$2"; shift 2
+  prepare_wine "$arch" "$dir"
   timeout 150 "$here/scripts/with-xvfb.sh" "$wine" "$@"
   local status=$?
   "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
@@ -106,9 +113,9 @@ case "$mode" in
     ;;
   vst3)
     arch="${2:?$usage}"; dir="$(absolute "${3:?$usage}")"; linux_host="${4:?$usage}"; linux_bundle="${5:?$usage}"
-    resources="${6:?$usage}"; shots="${7:?$usage}"
+    resources="${6:?$usage}"; shots="${7:?$usage}"; snapshot="${8:?$usage}"
     wine_arch "$arch"
-    need "$dir/Selvane.vst3" "$dir/$arch/selvane-portable-vst3-host.exe" "$linux_host" "$linux_bundle"
+    need "$dir/Selvane.vst3" "$dir/$arch/selvane-portable-vst3-host.exe" "$linux_host" "$linux_bundle" "$snapshot"
     start_editor_checks
 
     echo "== the Linux bundle in the Linux build of the host"
@@ -133,6 +140,13 @@ case "$mode" in
 
     editor_pictures_at_both_scales "$work/editor-scale" "$shots/editor-vst3-windows-$arch" "$resources" "$work" \
       || failures=$((failures + 1))
+
+    echo "== the editor at every scale from 1 to 3, under Wine"
+    prepare_wine "$arch" "$dir"
+    SELVANE_XVFB_SCREEN=2000x1200x24 timeout 300 "$here/scripts/with-xvfb.sh" "$here/tests/hosts/editor-at-every-scale.sh" \
+      "VST3-Windows-$arch" "$snapshot" "$shots" "$dir/Selvane.vst3" "$wine" "$dir/$arch/selvane-portable-vst3-host.exe" \
+      || fail "the editor at every scale under Wine"
+    "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
     [ $failures -eq 0 ] && echo "all checks passed"
     exit $((failures > 0))
     ;;

@@ -14,8 +14,9 @@ namespace
 using juce::Colour;
 
 constexpr int width = layout::editorWidth, height = layout::editorHeight;
-const juce::Point<float> feedbackReel { layout::feedbackKnob.centreX(), layout::feedbackKnob.centreY() };
-const juce::Point<float> timeReel { layout::delayTimeKnob.centreX(), layout::delayTimeKnob.centreY() };
+juce::Point<float> centreOf (layout::Box box) { return { box.centreX(), box.centreY() }; }
+const juce::Point<float> feedbackReel = centreOf (layout::controlBox (selvane::kDelayFeedback));
+const juce::Point<float> timeReel = centreOf (layout::controlBox (selvane::kDelayTime));
 
 struct ControlRow
 {
@@ -31,11 +32,11 @@ juce::String kilohertz (float hz) { return juce::String ((int) (hz / 1000.0f)) +
 
 // The cut rows' ends are the laws' ends; the low cut's scale is printed from 0.
 const ControlRow rows[] = {
-    { layout::balanceSlider, caption (selvane::kBalance), "L", "R" },
-    { layout::pingPongSlider, caption (selvane::kPingPong), "Direct", "Ping Pong" },
-    { layout::lowCutSlider, caption (selvane::kLowCut), "0", hertz (selvane::LowCutLaw::highestHz) },
-    { layout::highCutSlider, caption (selvane::kHighCut), kilohertz (selvane::HighCutLaw::highestHz), hertz (selvane::HighCutLaw::lowestHz) },
-    { layout::dryWetSlider, caption (selvane::kDryWet), "Dry", "Wet" }
+    { layout::controlBox (selvane::kBalance), caption (selvane::kBalance), "L", "R" },
+    { layout::controlBox (selvane::kPingPong), caption (selvane::kPingPong), "Direct", "Ping Pong" },
+    { layout::controlBox (selvane::kLowCut), caption (selvane::kLowCut), "0", hertz (selvane::LowCutLaw::highestHz) },
+    { layout::controlBox (selvane::kHighCut), caption (selvane::kHighCut), kilohertz (selvane::HighCutLaw::highestHz), hertz (selvane::HighCutLaw::lowestHz) },
+    { layout::controlBox (selvane::kDryWet), caption (selvane::kDryWet), "Dry", "Wet" }
 };
 
 // A row's band, relative to its slider's top: the caption above the thumb's
@@ -194,9 +195,9 @@ void drawControlPanel (juce::Graphics& g, Style style)
     drawSectionHeading (g, "INPUT", 41.0f, style);
     drawSectionHeading (g, "FEEDBACK", 142.0f, style);
     drawSectionHeading (g, "MIX", 244.0f, style);
-    drawPanel (g, { layout::balanceSlider, layout::pingPongSlider });
-    drawPanel (g, { layout::lowCutSlider, layout::highCutSlider });
-    drawPanel (g, { layout::dryWetSlider });
+    drawPanel (g, { layout::controlBox (selvane::kBalance), layout::controlBox (selvane::kPingPong) });
+    drawPanel (g, { layout::controlBox (selvane::kLowCut), layout::controlBox (selvane::kHighCut) });
+    drawPanel (g, { layout::controlBox (selvane::kDryWet) });
     for (const auto& row : rows)
         drawControlRow (g, row);
     drawGainColumn (g);

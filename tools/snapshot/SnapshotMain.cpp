@@ -1,9 +1,14 @@
 // selvane-snapshot OUTPUT_DIR: renders the editor's parts (and the editor
 // itself, at 1x and as a screen scaled by 2 shows it) into PNG files for
 // review, without a display.
+// selvane-snapshot --editor SCALE FILE.png [NAME=VALUE ...]: the editor of a
+// fresh instance as a host shows it at SCALE (any scale from 1 to 3), with
+// the parameters given set first (normalised values, by name): the drawing
+// a test compares a host's screen with.
 
 #include "BinaryData.h"
 #include "editor/AltLookAndFeel.h"
+#include "editor/EditorScale.h"
 #include "editor/Layout.h"
 #include "editor/Oscillo.h"
 #include "editor/Pictures.h"
@@ -11,8 +16,10 @@
 #include "editor/WelcomeGUI.h"
 #include "plugin/VelmorAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace
 {
@@ -89,21 +96,19 @@ juce::Image controlsSnapshot()
     juce::Slider time (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox), feedback (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
     time.setLookAndFeel (&timeLook);
     feedback.setLookAndFeel (&feedbackLook);
-    time.setBounds (bounds (layout::delayTimeKnob));
-    feedback.setBounds (bounds (layout::feedbackKnob));
+    time.setBounds (bounds (layout::controlBox (selvane::kDelayTime)));
+    feedback.setBounds (bounds (layout::controlBox (selvane::kDelayFeedback)));
     time.setValue (0.3, juce::dontSendNotification);
     feedback.setValue (0.7, juce::dontSendNotification);
 
-    const juce::uint32 colours[] = { 0xfffff200, 0xfffff200, 0xffff00a1, 0xffff00a1, 0xff00ff7c };
-    const layout::Box rows[] = { layout::balanceSlider, layout::pingPongSlider, layout::lowCutSlider, layout::highCutSlider,
-                                 layout::dryWetSlider };
+    const int rows[] = { selvane::kBalance, selvane::kPingPong, selvane::kLowCut, selvane::kHighCut, selvane::kDryWet };
     juce::OwnedArray<juce::Slider> linear;
     for (int i = 0; i < 5; ++i)
     {
         auto* s = linear.add (new juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox));
-        s->setColour (juce::Slider::trackColourId, juce::Colour (colours[i]));
+        s->setColour (juce::Slider::trackColourId, juce::Colour (layout::control (rows[i]).trackColour));
         s->setColour (juce::Slider::backgroundColourId, juce::Colour (0x00ffffff));
-        s->setBounds (bounds (rows[i]));
+        s->setBounds (bounds (layout::controlBox (rows[i])));
         s->setRange (0.0, 1.0);
         s->setValue (0.2 + 0.15 * i, juce::dontSendNotification);
         root.addAndMakeVisible (s);
@@ -171,13 +176,66 @@ juce::Image editorSnapshot (int background, bool withOptions, int scale = 1)
     }
     return image;
 }
+
+// The editor of a fresh instance at `scale`, drawn as its window shows it,
+// with the parameters given ("Gain=0.5") set first; nothing on an unknown
+// name or a value that is no number.
+std::optional<juce::Image> hostedEditorSnapshot (float scale, const juce::StringArray& settings)
+{
+    VelmorAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    for (const auto& setting : settings)
+    {
+        const auto name = setting.upToFirstOccurrenceOf ("=", false, false), value = setting.fromFirstOccurrenceOf ("=", false, false);
+        const auto* info = std::find_if (selvane::parameterTable.begin(), selvane::parameterTable.end(),
+                                         [&] (const auto& p) { return name == p.name; });
+        if (info == selvane::parameterTable.end() || ! value.containsOnly ("0123456789.-") || value.isEmpty())
+        {
+            std::fprintf (stderr, "selvane-snapshot: not a parameter setting: %s\n", setting.toRawUTF8());
+            return {};
+        }
+        processor.setParameter ((int) (info - selvane::parameterTable.begin()), value.getFloatValue());
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    dynamic_cast<juce::Timer*> (editor.get())->timerCallback();
+    editor->setScaleFactor (scale);
+    const auto size = editorScale::windowSize (scale);
+    juce::Image image (juce::Image::RGB, size.x, size.y, true);
+    {
+        juce::Graphics g (image);
+        g.addTransform (editor->getTransform());
+        editor->paintEntireComponent (g, true);
+    }
+    processor.editorBeingDeleted (editor.get());
+    return image;
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
+    if (argc >= 4 && juce::String (argv[1]) == "--editor")
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const auto scale = juce::String (argv[2]).getFloatValue();
+        juce::StringArray settings;
+        for (int i = 4; i < argc; ++i)
+            settings.add (argv[i]);
+        const auto image = hostedEditorSnapshot (scale, settings);
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]);
+        if (! image)
+            return 1;
+        if (! writePng (*image, file))
+        {
+            std::fprintf (stderr, "selvane-snapshot: cannot write %s\n", file.getFullPathName().toRawUTF8());
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2)
     {
-        std::fprintf (stderr, "usage: selvane-snapshot OUTPUT_DIR\n");
+        std::fprintf (stderr, "usage: selvane-snapshot OUTPUT_DIR\n"
+                              "       selvane-snapshot --editor SCALE FILE.png [NAME=VALUE ...]\n");
         return 2;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
