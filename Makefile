@@ -71,7 +71,7 @@ test: configure-tests check build
 	JOBS=$(JOBS) bash scripts/fuzz.sh --unit-tests 20
 
 # The Windows plug-ins (build-windows/): the VST3 bundle for 64- and 32-bit hosts,
-# and the VST 2.x library for each.
+# the VST 2.x library for each, and the CLAP plug-in for 64-bit hosts.
 windows: setup
 	JOBS=$(JOBS) bash scripts/windows-build.sh
 

@@ -70,7 +70,10 @@ function(selvane_test_program name)
     set_property(GLOBAL APPEND PROPERTY SELVANE_TEST_PROGRAMS ${name})
 
     if(arg_DISCOVER)
-        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${arg_PROPERTIES} LABELS "${arg_LABELS}")
+        # A value-parameterised case keeps its index in its name: its printed value
+        # would carry the bytes of its pointers, a new name in every run.
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+            PROPERTIES ${arg_PROPERTIES} LABELS "${arg_LABELS}")
     elseif(arg_TEST)
         add_test(NAME ${arg_TEST} COMMAND ${name})
         set_tests_properties(${arg_TEST} PROPERTIES LABELS "${arg_LABELS}" ${arg_PROPERTIES})
