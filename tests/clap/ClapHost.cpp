@@ -988,43 +988,17 @@ void checkTwoInstances (Module& module)
 
 //==============================================================================
 // The editor in a window of ours, at scale 1 and 2, read back from the screen.
-#ifdef _WIN32
-struct HostWindow
+// A window at the screen's top left corner; the host's main loop serves the
+// plug-in's file descriptors and timers, as a CLAP host does.
+struct HostWindow : portable::SessionWindow
 {
-    HostWindow (int width, int height) : window (portable::openHostWindow (width, height)) {}
-    ~HostWindow() { DestroyWindow (window); }
+    using SessionWindow::SessionWindow;
+
+#ifdef _WIN32
     clap_window_t clapWindow() const { clap_window_t w {}; w.api = CLAP_WINDOW_API_WIN32; w.win32 = window; return w; }
     template <typename Idle>
     std::vector<std::uint32_t> screen (int width, int height, Idle&& idle) { return portable::screenOnceItShowsPictures (width, height, idle); }
-    HWND window;
-};
 #else
-// A window at the screen's top left corner; the host's main loop serves the
-// plug-in's file descriptors and timers, as a CLAP host does.
-struct HostWindow
-{
-    HostWindow (int width, int height)
-    {
-        display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return;
-        XSetWindowAttributes attributes {};
-        attributes.override_redirect = True;
-        attributes.background_pixel = 0;
-        window = XCreateWindow (display, DefaultRootWindow (display), 0, 0, (unsigned) width, (unsigned) height, 0, CopyFromParent,
-                                InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-        XMapRaised (display, window);
-        XSync (display, False);
-    }
-
-    ~HostWindow()
-    {
-        if (display == nullptr)
-            return;
-        XDestroyWindow (display, window);
-        XCloseDisplay (display);
-    }
-
     clap_window_t clapWindow() const { clap_window_t w {}; w.api = CLAP_WINDOW_API_X11; w.x11 = window; return w; }
 
     std::vector<std::uint32_t> readScreen (int width, int height) const
@@ -1054,11 +1028,8 @@ struct HostWindow
         } while (portable::countColours (pixels) <= portable::picturesColours && std::chrono::steady_clock::now() < deadline);
         return pixels;
     }
-
-    Display* display = nullptr;
-    Window window = 0;
-};
 #endif
+};
 
 // One turn of the host's main loop: ready file descriptors, then due timers.
 void serveMainLoop (Host& host, Instance& instance, std::map<clap_id, std::chrono::steady_clock::time_point>& due)
@@ -1253,29 +1224,7 @@ int runEditorSession (Module& module)
         }
 
         if (auto line = commands.next())
-        {
-            std::istringstream words (*line);
-            std::string command;
-            words >> command;
-            if (command == "open")
-            {
-                const auto scale = portable::scaleOf (words);
-                if (! open (scale))
-                {
-                    close();
-                    portable::answer ("cannot open the editor at " + (scale ? std::to_string (*scale) : std::string ("the desktop's scale")));
-                }
-            }
-            else if (command == "values")
-                portable::answer (portable::valuesLine (told));
-            else if (command == "close")
-            {
-                close();
-                portable::answer ("closed");
-            }
-            else
-                portable::answer ("unknown command: " + *line);
-        }
+            portable::obey (*line, open, [&] { return told; }, close);
         else if (commands.finished())
             break;
     }

@@ -25,6 +25,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -114,6 +115,36 @@ std::string valuesLine (const Values& values)
         line += std::string (" ") + names[i] + "=" + number;
     }
     return line;
+}
+
+// One of the script's commands carried out through the host's own calls and
+// answered: open (scale) shows a fresh instance's editor and answers where it
+// is, or returns false; told() gives the values the host was told; close()
+// ends the instance.
+template <typename Open, typename Told, typename Close>
+void obey (const std::string& line, Open&& open, Told&& told, Close&& close)
+{
+    std::istringstream words (line);
+    std::string command;
+    words >> command;
+    if (command == "open")
+    {
+        const auto scale = scaleOf (words);
+        if (! open (scale))
+        {
+            close();
+            answer ("cannot open the editor at " + (scale ? std::to_string (*scale) : std::string ("the desktop's scale")));
+        }
+    }
+    else if (command == "values")
+        answer (valuesLine (told()));
+    else if (command == "close")
+    {
+        close();
+        answer ("closed");
+    }
+    else
+        answer ("unknown command: " + line);
 }
 
 #ifdef _WIN32

@@ -1010,6 +1010,17 @@ int runEditorSession (Module& module)
         return true;
     };
 
+    // what the host was told through its component handler
+    const auto hostWasTold = [&] {
+        for (size_t i = 0; plugin != nullptr && i < told.size(); ++i)
+        {
+            const auto edit = plugin->handler.edits.find (plugin->idOf ((int) i));
+            if (edit != plugin->handler.edits.end())
+                told[i] = edit->second;
+        }
+        return told;
+    };
+
     for (;;)
     {
         if (view != nullptr)
@@ -1018,38 +1029,7 @@ int runEditorSession (Module& module)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
         if (auto line = commands.next())
-        {
-            std::istringstream words (*line);
-            std::string command;
-            words >> command;
-            if (command == "open")
-            {
-                const auto scale = portable::scaleOf (words);
-                if (! open (scale))
-                {
-                    close();
-                    portable::answer ("cannot open the editor at " + (scale ? std::to_string (*scale) : std::string ("the desktop's scale")));
-                }
-            }
-            else if (command == "values")
-            {
-                // what the host was told through its component handler
-                for (size_t i = 0; plugin != nullptr && i < told.size(); ++i)
-                {
-                    const auto edit = plugin->handler.edits.find (plugin->idOf ((int) i));
-                    if (edit != plugin->handler.edits.end())
-                        told[i] = edit->second;
-                }
-                portable::answer (portable::valuesLine (told));
-            }
-            else if (command == "close")
-            {
-                close();
-                portable::answer ("closed");
-            }
-            else
-                portable::answer ("unknown command: " + *line);
-        }
+            portable::obey (*line, open, hostWasTold, close);
         else if (commands.finished())
             break;
     }
