@@ -5,24 +5,21 @@
 # are interned first (JUCE stops with BadAtom otherwise).
 set -u
 
-# Tests run side by side: two may pick the same free-looking number, and only
-# one Xvfb gets its lock. A server that dies at start lost it: try the next.
+# Tests run side by side: Xvfb picks a free display number itself and writes
+# it once it accepts connections (-displayfd), so two never share one (a
+# number picked here and checked with a client could be another test's
+# server that had just started).
+number_file=$(mktemp)
+Xvfb -displayfd 3 -noreset -screen 0 "${SELVANE_XVFB_SCREEN:-1280x800x24}" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+xvfb_pid=$!
 display=""
-xvfb_pid=""
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -noreset -screen 0 "${SELVANE_XVFB_SCREEN:-1280x800x24}" -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    xprop -display ":$n" -root >/dev/null 2>&1 && { display=":$n"; break; }
-    sleep 0.05
-  done
-  if [ -n "$display" ] && kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
-  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null
-  display=""; xvfb_pid=""
+for _ in $(seq 1 600); do
+  read -r number <"$number_file" 2>/dev/null && [ -n "$number" ] && { display=":$number"; break; }
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.05
 done
-[ -n "$display" ] || { echo "with-xvfb: no free display number" >&2; exit 1; }
+rm -f "$number_file"
+[ -n "$display" ] || { echo "with-xvfb: Xvfb did not start" >&2; kill "$xvfb_pid" 2>/dev/null; exit 1; }
 trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null' EXIT
 export DISPLAY="$display"
 

@@ -42,6 +42,7 @@ fail() { echo "FAIL $1"; failures=$((failures + 1)); }
 
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
+wait_until 30 window_manager_up || { echo "FAIL openbox did not start"; cat "$work/openbox.log"; exit 1; }
 jackd -n "$server" -r -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 pids+=($!)
 jack_up() { jack_lsp >/dev/null 2>&1; }
@@ -196,26 +197,25 @@ grep -q 'p8=0.58' <(lines_after "$mark") && ok "the earlier Gain change reached 
   || echo "     the earlier Gain change (0.58) reached the plug-in in no call: Qtractor's own limit (above)"
 
 # Gain moved while the track is processed: it reaches the plug-in in a process call.
-mark=$(wc -l <"$trace")
+gain_mark=$(wc -l <"$trace")
 drag_gain 250 200
-gain_sent() { lines_after "$mark" | grep -q 'p8='; }
+gain_sent() { lines_after "$gain_mark" | grep -q 'p8='; }
 if wait_until 30 gain_sent; then
-  sent=$(lines_after "$mark" | grep -m1 'p8=')
-  gain=$(grep -o 'p8=[0-9.]*' <<<"$sent" | tail -1)
-  ok "Gain moved while processing reaches the plug-in: $(cut -c16- <<<"$sent")"
+  ok "Gain moved while processing reaches the plug-in: $(lines_after "$gain_mark" | grep -m1 'p8=' | cut -c16-)"
 else
-  gain=""
   fail "Gain moved while processing never reached the plug-in"
 fi
 xdotool windowactivate --sync "$(main_window)" >/dev/null 2>&1
 xdotool key space
 
-# Saved: the state holds the changes the plug-in received.
+# Saved: the state holds the changes the plug-in received, Gain at the last
+# value the drag sent (it goes on sending while the pointer moves).
 mark=$(wc -l <"$trace")
 xdotool key ctrl+s
 saved() { lines_after "$mark" | grep -q 'state.save'; }
 if wait_until 30 saved; then
   state=$(lines_after "$mark" | grep -m1 'state.save')
+  gain=$(lines_after "$gain_mark" | sed '/state.save/,$d' | grep -o 'p8=[0-9.]*' | tail -1)
   echo "     saved: $(cut -c16- <<<"$state")"
   { grep -q 'p2=0.660000' <<<"$state" && [ -n "$gain" ] && grep -q "$gain" <<<"$state"; } \
     && ok "the session's state holds Long and Gain ${gain#p8=}" || fail "the saved state lost a change"

@@ -213,6 +213,7 @@ LV2)
 LV2|Standalone)
   openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)
+  wait_until 30 window_manager_up || { echo "FAIL ($format): openbox did not start"; cat "$work/openbox.log"; exit 1; }
   ;;
 esac
 
@@ -290,7 +291,11 @@ Standalone)
     local rule="" border
     window=""
     shown() { window=$(xdotool search --onlyvisible --name '^Selvane$' 2>/dev/null | head -1); [ -n "$window" ]; }
-    wait_until 60 shown || { echo "the Standalone's window did not show"; return 1; }
+    wait_until 60 shown || {
+      echo "the Standalone's window did not show ($(kill -0 "$HOST_PID" 2>/dev/null && echo running || echo ended); its output:)"
+      tail -20 "$session/log"
+      return 1
+    }
     border=$(awk -v s="$1" 'BEGIN { print (s == int(s)) ? s : 1 }')
     # the window settles its size and place a moment after it shows
     settled() {

@@ -11,3 +11,10 @@ wait_until() {
     sleep 0.1
   done
 }
+
+# The window manager manages the display (a window mapped while it is still
+# starting may be left unmanaged and unseen).
+#   window_manager_up
+window_manager_up() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
