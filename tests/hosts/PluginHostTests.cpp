@@ -250,20 +250,7 @@ TEST_P (Hosted, AFreshInstanceEchoesAtItsSettingFromTheFirstBlock)
         }
 
         constexpr int clickAt = 24000, length = clickAt + 16384;
-        juce::AudioBuffer<float> heard (2, length);
-        heard.clear();
-        heard.setSample (0, clickAt, 0.8f);
-        heard.setSample (1, clickAt, 0.8f);
-        juce::MidiBuffer midi;
-        for (int start = 0; start < length; start += 512)
-        {
-            juce::AudioBuffer<float> block (heard.getArrayOfWritePointers(), 2, start, juce::jmin (512, length - start));
-            p->processBlock (block, midi);
-        }
-        int echo = -1;
-        for (int i = clickAt + 1; i < length && echo < 0; ++i)
-            if (std::abs (heard.getSample (0, i)) > 0.01f)
-                echo = i - clickAt;
+        const int echo = testing_support::firstEcho (testing_support::clickThrough (*p, clickAt, length), clickAt);
         EXPECT_EQ (echo, c.expectedDelay) << format << ": " << c.what;
         p->releaseResources();
     }

@@ -371,31 +371,6 @@ namespace
 constexpr double freshRate = 48000.0;
 constexpr int clickAt = 24000;  // 0.5 s
 
-// 1 s of a click of 0.8 at 0.5 s, in host blocks of 512.
-juce::AudioBuffer<float> clickThrough (VelmorAudioProcessor& p, int length)
-{
-    juce::AudioBuffer<float> all (2, length);
-    all.clear();
-    all.setSample (0, clickAt, 0.8f);
-    all.setSample (1, clickAt, 0.8f);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < length; start += 512)
-    {
-        juce::AudioBuffer<float> block (all.getArrayOfWritePointers(), 2, start, juce::jmin (512, length - start));
-        p.processBlock (block, midi);
-    }
-    return all;
-}
-
-// Samples from the click to its first echo: the first sound after it.
-int firstEcho (const juce::AudioBuffer<float>& heard)
-{
-    for (int i = clickAt + 1; i < heard.getNumSamples(); ++i)
-        if (std::abs (heard.getSample (0, i)) > 0.01f)
-            return i - clickAt;
-    return -1;
-}
-
 // A state saying short mode, 80 ms (3840 samples at 48 kHz), loop gain 0.33.
 juce::MemoryBlock shortEchoState()
 {
@@ -436,7 +411,7 @@ TEST (FreshStart, TheFirstEchoLandsWhereTheSettingsPutItHoweverTheyCame)
     {
         VelmorAudioProcessor p;
         c.before (p);
-        EXPECT_EQ (firstEcho (clickThrough (p, clickAt + 16000)), c.expectedDelay) << c.what;
+        EXPECT_EQ (testing_support::firstEcho (testing_support::clickThrough (p, clickAt, clickAt + 16000), clickAt), c.expectedDelay) << c.what;
     }
 }
 
@@ -453,7 +428,7 @@ TEST (FreshStart, AStateRestoredWhileAudioRunsGlides)
     p.processBlock (faint, midi);
 
     p.setStateInformation (state.getData(), (int) state.getSize());
-    const int echo = firstEcho (clickThrough (p, clickAt + 16000));
+    const int echo = testing_support::firstEcho (testing_support::clickThrough (p, clickAt, clickAt + 16000), clickAt);
     EXPECT_GT (echo, 3840 + 2000) << "the delay is still gliding down from 280 ms";
     EXPECT_LT (echo, 13440);
 }

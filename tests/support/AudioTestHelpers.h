@@ -32,4 +32,30 @@ inline juce::MemoryBlock stateOf (juce::AudioProcessor& p)
     p.getStateInformation (block);
     return block;
 }
+// A stereo click of 0.8 at `clickAt` in `length` samples of silence, run
+// through the processor in host blocks of 512 as a host plays it.
+inline juce::AudioBuffer<float> clickThrough (juce::AudioProcessor& p, int clickAt, int length)
+{
+    juce::AudioBuffer<float> heard (2, length);
+    heard.clear();
+    heard.setSample (0, clickAt, 0.8f);
+    heard.setSample (1, clickAt, 0.8f);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += 512)
+    {
+        juce::AudioBuffer<float> block (heard.getArrayOfWritePointers(), 2, start, juce::jmin (512, length - start));
+        p.processBlock (block, midi);
+    }
+    return heard;
+}
+
+// Samples from a click at `clickAt` to its first echo, the first sound after
+// it on the left (-1: none).
+inline int firstEcho (const juce::AudioBuffer<float>& heard, int clickAt)
+{
+    for (int i = clickAt + 1; i < heard.getNumSamples(); ++i)
+        if (std::abs (heard.getSample (0, i)) > 0.01f)
+            return i - clickAt;
+    return -1;
+}
 } // namespace testing_support
