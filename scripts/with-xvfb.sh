@@ -5,21 +5,32 @@
 # are interned first (JUCE stops with BadAtom otherwise).
 set -u
 
-# Tests run side by side: Xvfb picks a free display number itself and writes
-# it once it accepts connections (-displayfd), so two never share one (a
-# number picked here and checked with a client could be another test's
-# server that had just started).
-number_file=$(mktemp)
-Xvfb -displayfd 3 -noreset -screen 0 "${SELVANE_XVFB_SCREEN:-1280x800x24}" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-xvfb_pid=$!
+# Tests run side by side: two may try the same free-looking number, and only
+# one Xvfb gets its lock; the other ends at once. An Xvfb writes its number
+# (-displayfd) only once it holds the display and accepts connections, so the
+# number read is this script's own server, never another test's that has just
+# started on it. The numbers start at 90: programs that find no DISPLAY may
+# try :0 (JUCE does), and must not reach a test's screen there.
 display=""
-for _ in $(seq 1 600); do
-  read -r number <"$number_file" 2>/dev/null && [ -n "$number" ] && { display=":$number"; break; }
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.05
+xvfb_pid=""
+number_file=$(mktemp)
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  : >"$number_file"
+  Xvfb ":$n" -displayfd 3 -noreset -screen 0 "${SELVANE_XVFB_SCREEN:-1280x800x24}" -nolisten tcp \
+    3>"$number_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 600); do
+    read -r number <"$number_file" 2>/dev/null && [ "$number" = "$n" ] && { display=":$n"; break; }
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$display" ] && break
+  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
 done
 rm -f "$number_file"
-[ -n "$display" ] || { echo "with-xvfb: Xvfb did not start" >&2; kill "$xvfb_pid" 2>/dev/null; exit 1; }
+[ -n "$display" ] || { echo "with-xvfb: no free display number" >&2; exit 1; }
 trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null' EXIT
 export DISPLAY="$display"
 
